@@ -1,0 +1,52 @@
+// The headless display backend: no window. Presents hand the surface to the
+// test's sink and never wait; keys and the close come from the test's script.
+#include "backend.h"
+#include "script.h"
+#include "state.h"
+
+namespace kit::headless {
+Script script;
+}
+
+namespace kit::backend {
+
+using headless::script;
+
+std::string driver_name() { return "headless"; }
+
+bool open(std::string& cause) {
+  if (script.fail_startup) {
+    cause = "start-up failure simulated by the test";
+    return false;
+  }
+  return true;
+}
+
+void close() {}
+
+bool resize(std::string&) { return true; }
+
+void set_windowed(bool) {}
+
+void present() {
+  if (!script.sink) return;
+  const Surface& s = state.surface;
+  script.sink(kit_headless::Frame{s.pixels.data(), s.width, s.height, state.presents});
+}
+
+void pump() {
+  if (script.close_at >= 0 && state.presents >= script.close_at) state.closed = true;
+}
+
+bool key_down(int scan_code) {
+  for (const headless::KeySpan& k : script.keys) {
+    if (k.key_code == scan_code && state.presents >= k.from_present &&
+        state.presents < k.until_present)
+      return true;
+  }
+  return false;
+}
+
+void wait(int, bool) { pump(); }
+
+}  // namespace kit::backend

@@ -1,0 +1,26 @@
+// What a test has arranged for the headless backend.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "kit/headless.h"
+
+namespace kit::headless {
+
+struct KeySpan {
+  int key_code;
+  long from_present;
+  long until_present;
+};
+
+struct Script {
+  std::function<void(const kit_headless::Frame&)> sink;
+  bool fail_startup = false;
+  std::vector<KeySpan> keys;
+  long close_at = -1;  // no close
+};
+
+extern Script script;
+
+}  // namespace kit::headless

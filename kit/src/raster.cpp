@@ -1,0 +1,119 @@
+#include "raster.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace kit {
+namespace {
+
+using Wide = __int128;  // products of two 33-bit values in the clipping setup
+
+Wide floor_div(Wide a, Wide b) {  // b > 0
+  Wide q = a / b;
+  return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+Wide ceil_div(Wide a, Wide b) {  // b > 0
+  Wide q = a / b;
+  return (a % b != 0 && a > 0) ? q + 1 : q;
+}
+
+// Step indexes i (from 0) whose coordinate start + step * i lies in [0, limit).
+void clip_steps(long long start, int step, long long limit, long long& lo, long long& hi) {
+  if (step > 0) {
+    lo = std::max(lo, -start);
+    hi = std::min(hi, limit - 1 - start);
+  } else {
+    lo = std::max(lo, start - limit + 1);
+    hi = std::min(hi, start);
+  }
+}
+
+}  // namespace
+
+void draw_line(Surface& s, int x1, int y1, int x2, int y2, std::uint32_t colour) {
+  const long long dx = static_cast<long long>(x2) - x1;
+  const long long dy = static_cast<long long>(y2) - y1;
+  const long long adx = dx < 0 ? -dx : dx;
+  const long long ady = dy < 0 ? -dy : dy;
+  const int sx = dx < 0 ? -1 : 1;
+  const int sy = dy < 0 ? -1 : 1;
+  const bool x_major = adx >= ady;
+  const long long major = x_major ? adx : ady;
+  const long long minor = x_major ? ady : adx;
+  if (major == 0 || s.width <= 0 || s.height <= 0) return;
+
+  // Minor offset of step i: q(i) = floor((2 i minor + major) / (2 major)).
+  long long lo = 0, hi = major - 1;
+  const long long maj0 = x_major ? x1 : y1, min0 = x_major ? y1 : x1;
+  const int maj_step = x_major ? sx : sy, min_step = x_major ? sy : sx;
+  const long long maj_limit = x_major ? s.width : s.height;
+  const long long min_limit = x_major ? s.height : s.width;
+  clip_steps(maj0, maj_step, maj_limit, lo, hi);
+  if (lo > hi) return;
+
+  // The minor offsets q that stay inside the surface: [q_lo, q_hi].
+  long long q_lo = 0, q_hi = minor;
+  clip_steps(min0, min_step, min_limit, q_lo, q_hi);
+  if (q_lo > q_hi) return;
+  if (minor > 0) {
+    // q(i) >= q_lo  <=>  2 i minor >= 2 major q_lo - major
+    // q(i) <= q_hi  <=>  2 i minor <  2 major (q_hi + 1) - major
+    const Wide two_minor = Wide(2) * minor, two_major = Wide(2) * major;
+    const Wide first = ceil_div(two_major * q_lo - major, two_minor);
+    const Wide last = ceil_div(two_major * (q_hi + 1) - major, two_minor) - 1;
+    if (first > lo) lo = static_cast<long long>(std::min<Wide>(first, Wide(hi) + 1));
+    if (last < hi) hi = static_cast<long long>(std::max<Wide>(last, Wide(lo) - 1));
+    if (lo > hi) return;
+  }
+
+  // Exact Bresenham state at step lo, then the usual incremental walk.
+  const long long two_major = 2 * major, two_minor = 2 * minor;
+  const Wide num = Wide(two_minor) * lo + major;
+  long long q = static_cast<long long>(floor_div(num, two_major));
+  long long rem = static_cast<long long>(num - Wide(q) * two_major);
+  long long x = x_major ? x1 + sx * lo : x1 + sx * q;
+  long long y = x_major ? y1 + sy * q : y1 + sy * lo;
+  const long long major_dx = x_major ? sx : 0, major_dy = x_major ? 0 : sy;
+  const long long minor_dx = x_major ? 0 : sx, minor_dy = x_major ? sy : 0;
+  std::uint32_t* px = s.pixels.data();
+  const long long w = s.width;
+  for (long long i = lo; i <= hi; ++i) {
+    px[y * w + x] = colour;
+    x += major_dx;
+    y += major_dy;
+    rem += two_minor;
+    if (rem >= two_major) {
+      rem -= two_major;
+      x += minor_dx;
+      y += minor_dy;
+    }
+  }
+}
+
+void fill_rect(Surface& s, long long x1, long long y1, long long x2, long long y2,
+               std::uint32_t colour) {
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  x1 = std::max(x1, 0LL);
+  y1 = std::max(y1, 0LL);
+  x2 = std::min(x2, static_cast<long long>(s.width));
+  y2 = std::min(y2, static_cast<long long>(s.height));
+  if (x1 >= x2 || y1 >= y2) return;
+  for (long long y = y1; y < y2; ++y) {
+    std::uint32_t* row = s.pixels.data() + y * s.width;
+    std::fill(row + x1, row + x2, colour);
+  }
+}
+
+void outline_rect(Surface& s, int x1, int y1, int x2, int y2, std::uint32_t colour) {
+  long long l = std::min(x1, x2), r = std::max(x1, x2);
+  long long t = std::min(y1, y2), b = std::max(y1, y2);
+  if (l == r || t == b) return;
+  fill_rect(s, l, t, r, t + 1, colour);
+  fill_rect(s, l, b - 1, r, b, colour);
+  fill_rect(s, l, t, l + 1, b, colour);
+  fill_rect(s, r - 1, t, r, b, colour);
+}
+
+}  // namespace kit

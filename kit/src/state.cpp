@@ -1,0 +1,7 @@
+#include "state.h"
+
+namespace kit {
+
+KitState state;
+
+}  // namespace kit
