@@ -1,0 +1,44 @@
+#include <string>
+
+#include "decoders.h"
+#include "pcm_buffer.h"
+
+namespace kit {
+
+bool check_channels_and_rate(long long channels, long long sample_rate, std::string& cause) {
+  if (channels < 1) {
+    cause = "it has no channels";
+    return false;
+  }
+  if (sample_rate < 1) {
+    cause = "its sample rate is " + std::to_string(sample_rate) + " Hz";
+    return false;
+  }
+  if (sample_rate > MAX_SAMPLE_RATE) {
+    cause = "its sample rate of " + std::to_string(sample_rate) + " Hz is absurd";
+    return false;
+  }
+  return true;
+}
+
+std::size_t read_chunk_frames(int channels) {
+  std::size_t frames = 262144 / static_cast<std::size_t>(channels);
+  return frames ? frames : 1;
+}
+
+std::string buffer_failure(const PcmBuffer& buffer) {
+  if (buffer.status() == PcmBuffer::Status::too_long)
+    return "it is too long: more than " + std::to_string(sound_limits().max_frames) + " frames";
+  return "out of memory after " + std::to_string(buffer.frames()) + " frames of " +
+         std::to_string(buffer.channels()) + " channels";
+}
+
+void take_frames(PcmBuffer& buffer, int sample_rate, Recording& recording) {
+  recording.channels = buffer.channels();
+  recording.sample_rate = sample_rate;
+  recording.frame_count = static_cast<long long>(buffer.frames());
+  recording.owned = buffer.release();
+  recording.frames = recording.owned;
+}
+
+}  // namespace kit

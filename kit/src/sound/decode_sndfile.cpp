@@ -1,0 +1,121 @@
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "decoders.h"
+#include "float_to_pcm16.h"
+#include "pcm_buffer.h"
+
+namespace kit {
+namespace {
+
+std::string format_name(int format) {
+  SF_FORMAT_INFO major{};
+  major.format = format & SF_FORMAT_TYPEMASK;
+  SF_FORMAT_INFO sub{};
+  sub.format = format & SF_FORMAT_SUBMASK;
+  std::string out = "?";
+  if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &major, sizeof major) == 0 && major.name)
+    out = major.name;
+  if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &sub, sizeof sub) == 0 && sub.name)
+    out += std::string(", ") + sub.name;
+  return out;
+}
+
+bool is_float_subtype(int format) {
+  int sub = format & SF_FORMAT_SUBMASK;
+  return sub == SF_FORMAT_FLOAT || sub == SF_FORMAT_DOUBLE;
+}
+
+// A header with channel count or rate 0 makes libsndfile fail with a generic
+// "SF_INFO struct incomplete"; the chunk walk knows the real cause.
+bool wave_header_cause(const WaveLayout* wave, std::string& cause) {
+  return wave && wave->have_fmt && !check_channels_and_rate(wave->channels, wave->sample_rate, cause);
+}
+
+// Reads every frame; integer encodings with sf_readf_short (exact for 16-bit,
+// a right shift for wider ones), float ones with sf_readf_float and our own
+// conversion, since sf_readf_short does not scale float data.
+sf_count_t read_all(SNDFILE* sound, int format, PcmBuffer& buffer) {
+  const bool as_float = is_float_subtype(format);
+  const int channels = buffer.channels();
+  std::vector<float> floats;
+  if (as_float) floats.resize(read_chunk_frames(channels) * static_cast<std::size_t>(channels));
+  for (;;) {
+    std::size_t room = read_chunk_frames(channels);
+    std::int16_t* out = buffer.room_for(room);
+    if (!out) return -1;
+    sf_count_t got;
+    if (as_float) {
+      got = sf_readf_float(sound, floats.data(), static_cast<sf_count_t>(room));
+      for (sf_count_t i = 0; i < got * channels; ++i) out[i] = float_to_pcm16(floats[i]);
+    } else {
+      got = sf_readf_short(sound, out, static_cast<sf_count_t>(room));
+    }
+    if (got <= 0) return 0;
+    if (!buffer.commit(static_cast<std::size_t>(got))) return -1;
+  }
+}
+
+}  // namespace
+
+DecodeResult decode_with_sndfile(const SoundFile& file, Decoded& out, std::string& cause) {
+  if (lseek(file.fd, 0, SEEK_SET) != 0) {
+    cause = "it cannot be read from its start";
+    return DecodeResult::failed;
+  }
+  SF_INFO info{};
+  // Through the descriptor, libsndfile never guesses a format from the name.
+  SNDFILE* sound = sf_open_fd(file.fd, SFM_READ, &info, SF_FALSE);
+  if (!sound) {
+    int error = sf_error(nullptr);
+    if (wave_header_cause(file.wave, cause)) return DecodeResult::failed;
+    if (error == SF_ERR_UNRECOGNISED_FORMAT) return DecodeResult::not_recognised;
+    cause = std::string("it is damaged: libsndfile says \"") + sf_strerror(nullptr) + "\"";
+    return DecodeResult::failed;
+  }
+  if (!check_channels_and_rate(info.channels, info.samplerate, cause)) {
+    sf_close(sound);
+    return DecodeResult::failed;
+  }
+  PcmBuffer buffer(info.channels);
+  if (read_all(sound, info.format, buffer) < 0) {
+    cause = buffer_failure(buffer);
+    sf_close(sound);
+    return DecodeResult::failed;
+  }
+  const long long frames = static_cast<long long>(buffer.frames());
+  const std::string frames_text = std::to_string(frames) + " frames";
+  if (sf_error(sound) != SF_ERR_NO_ERROR) {
+    // An error with the whole file consumed is a file cut short; before
+    // its end it is damage.
+    std::string text = sf_strerror(sound);
+    off_t at = lseek(file.fd, 0, SEEK_CUR);
+    if (at < 0 || static_cast<std::uint64_t>(at) < file.size) {
+      cause = "it is damaged: libsndfile says \"" + text + "\", after " + frames_text +
+              " (byte " + std::to_string(static_cast<long long>(at)) + " of " +
+              std::to_string(file.size) + ")";
+      sf_close(sound);
+      return DecodeResult::failed;
+    }
+    out.notes = "the file ends early (libsndfile says \"" + text + "\"): delivered the " +
+                frames_text + " before its end";
+  } else if (file.wave && data_truncated(*file.wave) && file.wave->block_align) {
+    out.notes = "truncated: the data chunk promises " +
+                std::to_string(file.wave->data_bytes / file.wave->block_align) +
+                " frames, the file holds " + frames_text;
+  } else if (info.frames > frames && info.frames != SF_COUNT_MAX &&
+             (info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG) {
+    // MP3 without a LAME tag announces an estimate, not a count.
+    out.notes = "truncated: the header promises " + std::to_string(info.frames) +
+                " frames, the file holds " + frames_text;
+  }
+  out.how = "decoded by libsndfile (" + format_name(info.format) + ")";
+  sf_close(sound);
+  take_frames(buffer, info.samplerate, out.recording);
+  return DecodeResult::ok;
+}
+
+}  // namespace kit

@@ -1,0 +1,133 @@
+// LoadSoundIntoMemory: opens the file, picks the path by its content and
+// writes exactly one line to the log, whatever happens.
+#include <fcntl.h>
+#include <kit/kit.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "../log.h"
+#include "decoders.h"
+#include "sniff.h"
+#include "sound_table.h"
+
+namespace kit {
+namespace {
+
+struct OpenFile {
+  int fd = -1;
+  ~OpenFile() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+// Fills `head` with the first bytes; the cause when the file cannot be used.
+bool open_sound_file(const char* file_name, OpenFile& file, std::uint64_t& size,
+                     unsigned char* head, std::size_t& head_length, std::string& cause) {
+  file.fd = open(file_name, O_RDONLY | O_CLOEXEC);
+  if (file.fd < 0) {
+    cause = errno == ENOENT ? "not found"
+                            : std::string("not readable (") + std::strerror(errno) + ")";
+    return false;
+  }
+  struct stat st;
+  if (fstat(file.fd, &st) != 0) {
+    cause = std::string("not readable (") + std::strerror(errno) + ")";
+    return false;
+  }
+  // A device or a pipe can deliver bytes for ever; only files are recordings.
+  if (S_ISDIR(st.st_mode)) {
+    cause = std::string("not readable (") + std::strerror(EISDIR) + ")";
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    cause = "not readable (not a regular file)";
+    return false;
+  }
+  size = static_cast<std::uint64_t>(st.st_size);
+  ssize_t got = pread(file.fd, head, SNIFF_BYTES, 0);
+  if (got < 0) {
+    cause = std::string("not readable (") + std::strerror(errno) + ")";
+    return false;
+  }
+  head_length = static_cast<std::size_t>(got);
+  if (head_length == 0) {
+    cause = "the file is empty";
+    return false;
+  }
+  return true;
+}
+
+DecodeResult load_by_kind(SoundKind kind, const SoundFile& file, Decoded& out,
+                          std::string& cause) {
+  switch (kind) {
+    case SoundKind::ogg_vorbis: return decode_with_vorbisfile(file, out, cause);
+    case SoundKind::ogg_opus: return decode_with_opusfile(file, out, cause);
+    case SoundKind::wave: {
+      std::string why_not;
+      MapResult mapped = map_wave(file, out, why_not);
+      if (mapped == MapResult::mapped) return DecodeResult::ok;
+      if (mapped == MapResult::failed) {
+        cause = why_not;
+        return DecodeResult::failed;
+      }
+      DecodeResult result = decode_with_sndfile(file, out, cause);
+      if (result == DecodeResult::ok) out.how += ", not mapped: " + why_not;
+      return result;
+    }
+    case SoundKind::other: break;
+  }
+  return decode_with_sndfile(file, out, cause);
+}
+
+}  // namespace
+}  // namespace kit
+
+int LoadSoundIntoMemory(const char* file_name) {
+  kit::log_open();
+  if (!file_name) {
+    kit::log_line("Sound: not loaded: no file name was given");
+    return -1;
+  }
+  const std::string name =
+      kit::printable_text(reinterpret_cast<const unsigned char*>(file_name), std::strlen(file_name));
+  kit::OpenFile file;
+  std::uint64_t size = 0;
+  unsigned char head[kit::SNIFF_BYTES];
+  std::size_t head_length = 0;
+  std::string cause;
+  if (!kit::open_sound_file(file_name, file, size, head, head_length, cause)) {
+    kit::log_line("Sound %s not loaded: %s", name.c_str(), cause.c_str());
+    return -1;
+  }
+  const kit::SoundKind kind = kit::sniff_sound_kind(head, head_length);
+  kit::WaveLayout wave;
+  if (kind == kit::SoundKind::wave) wave = kit::walk_wave_chunks(file.fd, size);
+  const kit::SoundFile sound{file.fd, size, kind == kit::SoundKind::wave ? &wave : nullptr};
+  kit::Decoded decoded;
+  switch (kit::load_by_kind(kind, sound, decoded, cause)) {
+    case kit::DecodeResult::not_recognised:
+      kit::log_line("Sound %s not loaded: not a recording the kit can decode (%s)", name.c_str(),
+                    kit::describe_first_bytes(head, head_length).c_str());
+      return -1;
+    case kit::DecodeResult::failed:
+      kit::log_line("Sound %s not loaded: %s", name.c_str(), cause.c_str());
+      return -1;
+    case kit::DecodeResult::ok: break;
+  }
+  const kit::Recording& r = decoded.recording;
+  const int channels = r.channels, rate = r.sample_rate;
+  const long long frames = r.frame_count;
+  const int handle = kit::sound_table_add(decoded.recording);
+  if (handle < 0) {
+    kit::log_line("Sound %s not loaded: the kit has no handle left", name.c_str());
+    return -1;
+  }
+  kit::log_line("Sound %s loaded: %d channels, %d Hz, %lld frames, %s%s%s", name.c_str(), channels,
+                rate, frames, decoded.how.c_str(), decoded.notes.empty() ? "" : "; ",
+                decoded.notes.c_str());
+  return handle;
+}

@@ -1,0 +1,43 @@
+// The table of loaded recordings behind the kit's sound operations.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kit {
+
+// Frees every decoded recording and unmaps every mapped one; handles issued
+// before this call are never valid again. PlatformShutdown calls it.
+void sound_release_all();
+
+// Bounds on what one load may deliver. The frame bound keeps the viewer's
+// hop arithmetic, (frames + 1323) / 1324 in a signed 32-bit int, from
+// overflowing. The byte bound is there for tests and the fuzzer, which lower
+// both to exercise the "too long" and "out of memory" paths quickly.
+struct SoundLimits {
+  long long max_frames = 2147483647LL - 1323;
+  std::size_t max_bytes = SIZE_MAX;
+  bool allow_mapping = true;  // off: 16-bit WAVE is decoded like the rest
+};
+SoundLimits& sound_limits();
+
+// One loaded recording: interleaved native 16-bit frames, either owned
+// (malloc) or pointing into a read-only mapping of the file.
+struct Recording {
+  const std::int16_t* frames = nullptr;
+  long long frame_count = 0;
+  int channels = 0;
+  int sample_rate = 0;
+  std::int16_t* owned = nullptr;  // freed with free()
+  void* map_base = nullptr;       // unmapped with munmap()
+  std::size_t map_length = 0;
+};
+
+// Takes ownership of the recording; the new handle, or -1 when the table is
+// out of handles (the recording is then released).
+int sound_table_add(Recording recording);
+
+// Releases the memory or mapping a recording holds.
+void sound_release(Recording& recording);
+
+}  // namespace kit

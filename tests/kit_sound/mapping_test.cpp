@@ -1,0 +1,108 @@
+// 16-bit PCM WAVE is mapped instead of decoded: the same frames either way,
+// and a fall-back to decoding, with the reason logged, whenever the file
+// cannot be used as it lies.
+#include <kit/kit.h>
+#include <sound/sound_table.h>
+
+#include <fstream>
+#include <functional>
+
+#include "sound_fixture.h"
+
+namespace sound_test {
+namespace {
+
+class Mapping : public SoundTest {
+ protected:
+  // Loads `1.wav` once mapped (when the kit can) and once decoded.
+  void load_both(std::vector<short>& mapped, std::string& mapped_log, std::vector<short>& decoded) {
+    const int a = LoadSoundIntoMemory("1.wav");
+    mapped_log = last_log_line();
+    mapped = frames_of(a);
+    kit::sound_limits().allow_mapping = false;
+    const int b = LoadSoundIntoMemory("1.wav");
+    EXPECT_NE(last_log_line().find("decoded by libsndfile"), std::string::npos) << last_log_line();
+    decoded = frames_of(b);
+    kit::sound_limits().allow_mapping = true;
+  }
+};
+
+bool file_is_mapped(const std::string& path) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line))
+    if (line.find(path) != std::string::npos) return true;
+  return false;
+}
+
+TEST_F(Mapping, MappedAndDecodedFramesAreIdentical) {
+  for (int format : {SF_FORMAT_WAV, SF_FORMAT_RF64}) {
+    for (int channels : {1, 2}) {
+      const std::vector<short> written = pattern16(20000, channels);
+      write_sound(dir + "/1.wav", format | SF_FORMAT_PCM_16, channels, 22050, written);
+      std::vector<short> mapped, decoded;
+      std::string log;
+      load_both(mapped, log, decoded);
+      EXPECT_NE(log.find("mapped from the file"), std::string::npos) << log;
+      EXPECT_TRUE(mapped == written);
+      EXPECT_TRUE(decoded == written);
+      kit::sound_release_all();
+    }
+  }
+}
+
+TEST_F(Mapping, ReleaseUnmapsTheFile) {
+  write_sound(dir + "/1.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000, pattern16(5000, 1));
+  const int handle = LoadSoundIntoMemory("1.wav");
+  ASSERT_GE(handle, 0);
+  EXPECT_TRUE(file_is_mapped(dir + "/1.wav"));
+  kit::sound_release_all();
+  EXPECT_FALSE(file_is_mapped(dir + "/1.wav"));
+}
+
+struct Fallback {
+  const char* name;
+  std::function<std::vector<short>(const std::string& path)> make;  // the frames expected
+  const char* reason;
+};
+
+const Fallback FALLBACKS[] = {
+    {"odd_offset",
+     [](const std::string& path) {
+       std::vector<short> s = pattern16(1000, 1);
+       write_bytes(path, rf64_with_odd_data_offset(s, 8000));
+       return s;
+     },
+     "not mapped: the data chunk starts at the odd offset 91"},
+    {"truncated_data_chunk",
+     [](const std::string& path) {
+       std::vector<short> s = pattern16(300, 2);
+       write_bytes(path, hand_wave(WaveFields{}, 4000, le_samples(s)));
+       return s;
+     },
+     "not mapped: the data chunk is longer than the file"},
+    {"extensible_16bit",
+     [](const std::string& path) {
+       std::vector<short> s = pattern16(1000, 2);
+       write_sound(path, SF_FORMAT_WAVEX | SF_FORMAT_PCM_16, 2, 8000, s);
+       return s;
+     },
+     "not mapped: WAVE_FORMAT_EXTENSIBLE"},
+};
+
+class FallbackCase : public Mapping, public ::testing::WithParamInterface<Fallback> {};
+
+TEST_P(FallbackCase, DecodesAndSaysWhy) {
+  const std::vector<short> want = GetParam().make(dir + "/1.wav");
+  const int handle = LoadSoundIntoMemory("1.wav");
+  const std::string line = last_log_line();
+  ASSERT_GE(handle, 0) << line;
+  EXPECT_NE(line.find(GetParam().reason), std::string::npos) << line;
+  EXPECT_TRUE(frames_of(handle) == want);
+}
+
+INSTANTIATE_TEST_SUITE_P(Mapping, FallbackCase, ::testing::ValuesIn(FALLBACKS),
+                         [](const ::testing::TestParamInfo<Fallback>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace sound_test
