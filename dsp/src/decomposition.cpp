@@ -1,0 +1,120 @@
+// Depth-first walk over the array after the first split stage: every block is
+// carried through its stages and kernels while it is still in cache. The order
+// comes from a leaf counter instead of recursion.
+#include "fft_internal.h"
+
+namespace {
+
+using Kernel = void (*)(double*, const double*);
+
+// The stage of a block of m doubles, of the kind the split flag names.
+inline void block_stage(int split, int m, double* block, int nw, const double* w) {
+  if (split)
+    middle_stage_a(m, block, twiddle_level(w, nw, m / 4));
+  else
+    middle_stage_b(m, block, twiddle_level(w, nw, m / 2));
+}
+
+// A leaf whose own stage has run: quarters of kinds a, b, a and (split) a or
+// b, each given its stage and then its four kernels. In the last quarter the
+// kernel of its last sub-quarter runs first.
+template <Kernel KA, Kernel KB>
+inline void leaf_quarters(int n, int split, double* a, int nw, const double* w, const double* wka, const double* wkb) {
+  const int q = n >> 2;
+  const int s = q >> 2;
+
+  block_stage(1, q, a, nw, w);
+  KA(a, wka);
+  KB(a + s, wkb);
+  KA(a + 2 * s, wka);
+  KA(a + 3 * s, wka);
+
+  block_stage(0, q, a + q, nw, w);
+  KA(a + q, wka);
+  KB(a + q + s, wkb);
+  KA(a + q + 2 * s, wka);
+  KB(a + q + 3 * s, wkb);
+
+  block_stage(1, q, a + 2 * q, nw, w);
+  KA(a + 2 * q, wka);
+  KB(a + 2 * q + s, wkb);
+  KA(a + 2 * q + 2 * s, wka);
+  KA(a + 2 * q + 3 * s, wka);
+
+  double* last = a + 3 * q;
+  block_stage(split, q, last, nw, w);
+  if (split)
+    KA(last + 3 * s, wka);
+  else
+    KB(last + 3 * s, wkb);
+  KA(last, wka);
+  KB(last + s, wkb);
+  KA(last + 2 * s, wka);
+}
+
+}  // namespace
+
+void leaf_block(int n, int split, double* a, int nw, const double* w) {
+  const double* w4 = twiddle_level(w, nw, 4);
+  if (n == 512)
+    leaf_quarters<kernel16_a, kernel16_b>(n, split, a, nw, w, w4, twiddle_level(w, nw, 16));
+  else
+    leaf_quarters<kernel8_a, kernel8_b>(256, split, a, nw, w, w4, w4);
+}
+
+void small_block(int n, double* a, int nw, const double* w) {
+  const double* w4 = twiddle_level(w, nw, 4);
+  if (n == 128) {
+    kernel16_a(a, w4);
+    kernel16_b(a + 32, twiddle_level(w, nw, 16));
+    kernel16_a(a + 64, w4);
+    kernel16_a(a + 96, w4);
+  } else {
+    kernel8_a(a, w4);
+    kernel8_b(a + 16, w4);
+    kernel8_a(a + 32, w4);
+    kernel8_a(a + 48, w4);
+  }
+}
+
+// Leaf k (counted from the end, ending at j) is quarter 2, 1 or 0 of a block
+// of 4n whose stage has run when k mod 4 is 1, 2 or 3. When k ends in t zero
+// digits in base 4, the t blocks of 4n .. 4^t n ending at j still need their
+// stages; the first non-zero digit gives their common kind.
+int tree_stage(int n, int j, int k, double* a, int nw, const double* w) {
+  if (k & 3) {
+    const int split = k & 1;
+    block_stage(split, n, a + j - n, nw, w);
+    return split;
+  }
+  int m = n;
+  int i = k;
+  while ((i & 3) == 0) {
+    m <<= 2;
+    i >>= 2;
+  }
+  const int split = i & 1;
+  while (m > 128) {
+    block_stage(split, m, a + j - m, nw, w);
+    m >>= 2;
+  }
+  return split;
+}
+
+void recursive_stages(int n, double* a, int nw, const double* w) {
+  // Descent along the end of the array: the last block of each size is the
+  // last quarter of a kind-a block.
+  int m = n;
+  while (m > 512) {
+    m >>= 2;
+    middle_stage_a(m, a + n - m, twiddle_level(w, nw, m / 4));
+  }
+  leaf_block(m, 1, a + n - m, nw, w);
+
+  int k = 0;
+  for (int j = n - m; j > 0; j -= m) {
+    k++;
+    const int split = tree_stage(m, j, k, a, nw, w);
+    leaf_block(m, split, a + j - m, nw, w);
+  }
+}

@@ -1,0 +1,118 @@
+// First radix-4 split over the whole array. A quarter of the twiddles come
+// from the level of size n/8; the ones between two stored angles are made by
+// the half-angle identity (e^ia + e^ib) * 0.5/cos((b-a)/2) = e^i(a+b)/2, and
+// the second half of each quarter uses mirror images, so no trigonometric
+// function runs here.
+#include "complex_pair.h"
+#include "fft_internal.h"
+
+namespace {
+
+struct Sums {
+  cpx x0, x1, x2, x3;
+};
+
+// The backward direction reads the input conjugated; its conjugation is
+// undone by the final permutation, not here.
+template <bool Bwd>
+inline Sums butterfly_sums(const double* p, int q) {
+  cpx a0 = load(p);
+  cpx a2 = load(p + 2 * q);
+  if constexpr (Bwd) {
+    a0 = conj(a0);
+    a2 = conj(a2);
+  }
+  const cpx a1 = load(p + q);
+  const cpx a3 = load(p + 3 * q);
+  Sums s{a0 + a2, a0 - a2, a1 + a3, a1 - a3};
+  if constexpr (Bwd) {
+    // x2 and x3 enter what follows with their imaginary parts negated.
+    s.x2 = conj(s.x2);
+    s.x3 = conj(s.x3);
+  }
+  return s;
+}
+
+struct Pair {
+  cpx u, v;
+};
+
+// Stores the first two points of butterfly g and returns u = x1 + i*x3 and
+// v = x1 - i*x3, still to be turned.
+template <bool Bwd>
+inline Pair butterfly_top(double* a, int g, int q) {
+  const Sums s = butterfly_sums<Bwd>(a + g, q);
+  store(a + g, s.x0 + s.x2);
+  store(a + g + q, s.x0 - s.x2);
+  return {add_i(s.x1, s.x3), sub_i(s.x1, s.x3)};
+}
+
+// Butterfly g with t1 = (c1.re, c1.im) and t3 = conj of the stored triple
+// angle pair c3.
+template <bool Bwd>
+inline void butterfly(double* a, int g, int q, cpx t1, cpx c3) {
+  const Pair uv = butterfly_top<Bwd>(a, g, q);
+  store(a + g + 2 * q, mul(t1, uv.u));
+  store(a + g + 3 * q, mul_conj(c3, uv.v));
+}
+
+// The mirror butterfly q - g: t1 = (c1.im, c1.re), t3 = (c3.im, -c3.re).
+template <bool Bwd>
+inline void mirror_butterfly(double* a, int g, int q, cpx c1, cpx c3) {
+  butterfly<Bwd>(a, g, q, swap(c1), swap(c3));
+}
+
+template <bool Bwd>
+void first_stage(int n, double* a, const double* w) {
+  const int h = n >> 3;
+  const int q = 2 * h;
+
+  {
+    const Pair uv = butterfly_top<Bwd>(a, 0, q);
+    store(a + 2 * q, uv.u);
+    store(a + 3 * q, uv.v);
+  }
+
+  const double r = w[1];
+  const double f1 = w[2];
+  const double f3 = w[3];
+  cpx c1 = make(1.0, 0.0);
+  cpx c3 = make(1.0, 0.0);
+  cpx t1 = c1;
+  cpx t3 = c3;
+  int k = 0;
+  for (int j = 2; j < h - 2; j += 4) {
+    k += 4;
+    const cpx n1 = load(w + k);
+    const cpx n3 = load(w + k + 2);
+    t1 = scale(f1, c1 + n1);
+    t3 = scale(f3, c3 + n3);
+    c1 = n1;
+    c3 = n3;
+    butterfly<Bwd>(a, j, q, t1, t3);
+    butterfly<Bwd>(a, j + 2, q, c1, c3);
+    mirror_butterfly<Bwd>(a, q - j, q, t1, t3);
+    mirror_butterfly<Bwd>(a, q - j - 2, q, c1, c3);
+  }
+
+  // The upper neighbour of butterfly h - 2 is the angle pi/4: (r, r) for the
+  // single angle and (-r, -r) for the conjugated triple angle.
+  const cpx rr = make(r, r);
+  t1 = scale(f1, c1 + rr);
+  t3 = scale(f3, c3 - rr);
+  butterfly<Bwd>(a, h - 2, q, t1, t3);
+
+  {
+    const Pair uv = butterfly_top<Bwd>(a, h, q);
+    store(a + h + 2 * q, turn45(uv.u, r));
+    store(a + h + 3 * q, turn_m45(uv.v, -r));
+  }
+
+  mirror_butterfly<Bwd>(a, h + 2, q, t1, t3);
+}
+
+}  // namespace
+
+void first_stage_fwd(int n, double* a, const double* w) { first_stage<false>(n, a, w); }
+
+void first_stage_bwd(int n, double* a, const double* w) { first_stage<true>(n, a, w); }

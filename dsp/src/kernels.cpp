@@ -1,0 +1,156 @@
+// Straight-line butterflies for the last passes on 16-, 8-, 4- and 2-point
+// blocks. The a and b kernels use the positive exponent and leave their block
+// in bit-reversed order; each reads its whole block before the first store.
+#include "complex_pair.h"
+#include "fft_internal.h"
+
+namespace {
+
+// Stores e + o, e - o, e' + i*o', e' - i*o' at four consecutive points.
+inline void closing_butterfly(double* p, cpx e, cpx o, cpx e2, cpx o2) {
+  store(p, e + o);
+  store(p + 2, e - o);
+  store(p + 4, add_i(e2, o2));
+  store(p + 6, sub_i(e2, o2));
+}
+
+// p[j] = z[j] + i*z[j+H], m[j] = z[j] - i*z[j+H]: the first pass of the b
+// kernels, H being half the block.
+template <int H>
+inline void split_halves(const double* a, cpx* p, cpx* m) {
+  for (int j = 0; j < H; j++) {
+    const cpx lo = load(a + 2 * j);
+    const cpx hi = load(a + 2 * (j + H));
+    p[j] = add_i(lo, hi);
+    m[j] = sub_i(lo, hi);
+  }
+}
+
+// Complete 4-point transform; the backward one exchanges positions 1 and 3.
+template <bool Bwd>
+inline void four_point(double* a) {
+  const cpx z0 = load(a), z1 = load(a + 2), z2 = load(a + 4), z3 = load(a + 6);
+  const cpx x0 = z0 + z2, x1 = z0 - z2, x2 = z1 + z3, x3 = z1 - z3;
+  store(a, x0 + x2);
+  store(a + 2, Bwd ? sub_i(x1, x3) : add_i(x1, x3));
+  store(a + 4, x0 - x2);
+  store(a + 6, Bwd ? add_i(x1, x3) : sub_i(x1, x3));
+}
+
+}  // namespace
+
+void kernel2(double* a) {
+  const cpx z0 = load(a);
+  const cpx z1 = load(a + 2);
+  store(a, z0 + z1);
+  store(a + 2, z0 - z1);
+}
+
+void kernel4_fwd(double* a) { four_point<false>(a); }
+
+void kernel4_bwd(double* a) { four_point<true>(a); }
+
+void kernel8_a(double* a, const double* w) {
+  const double h = w[1];
+  cpx z[8];
+  for (int j = 0; j < 8; j++) z[j] = load(a + 2 * j);
+
+  cpx x0 = z[0] + z[4], x1 = z[0] - z[4], x2 = z[2] + z[6], x3 = z[2] - z[6];
+  const cpx e0 = x0 + x2, e2 = x0 - x2, e1 = add_i(x1, x3), e3 = sub_i(x1, x3);
+
+  x0 = z[1] + z[5], x1 = z[1] - z[5], x2 = z[3] + z[7], x3 = z[3] - z[7];
+  const cpx o0 = x0 + x2, o2 = x0 - x2;
+  const cpx o1 = turn45(add_i(x1, x3), h), o3 = turn45(sub_i(x1, x3), h);
+
+  closing_butterfly(a, e0, o0, e2, o2);
+  closing_butterfly(a + 8, e1, o1, e3, o3);
+}
+
+void kernel8_b(double* a, const double* w) {
+  const double h = w[1];
+  const double c2 = w[2];
+  const double s2 = w[3];
+  cpx p[4], m[4];
+  split_halves<4>(a, p, m);
+
+  const cpx p2 = turn45(p[2], h), m2 = turn45(m[2], h);
+  const cpx p1 = turn(p[1], c2, s2), p3 = turn(p[3], s2, c2);
+  const cpx m1 = turn(m[1], s2, c2), m3 = turn(m[3], c2, s2);
+
+  const cpx ps = p[0] + p2, pd = p[0] - p2;
+  const cpx qs = p1 + p3, qd = p1 - p3;
+  const cpx ms = add_i(m[0], m2), md = sub_i(m[0], m2);
+  const cpx ns = m1 - m3, nd = m1 + m3;
+  closing_butterfly(a, ps, qs, pd, qd);
+  closing_butterfly(a + 8, ms, ns, md, nd);
+}
+
+void kernel16_a(double* a, const double* w) {
+  const double h = w[1];
+  const double c2 = w[2];
+  const double s2 = w[3];
+
+  // B[q][k]: 4-point butterfly on z[q], z[q+4], z[q+8], z[q+12].
+  cpx B[4][4];
+  for (int q = 0; q < 4; q++) {
+    const cpx z0 = load(a + 2 * q), z4 = load(a + 2 * q + 8);
+    const cpx z8 = load(a + 2 * q + 16), z12 = load(a + 2 * q + 24);
+    const cpx x0 = z0 + z8, x1 = z0 - z8, x2 = z4 + z12, x3 = z4 - z12;
+    B[q][0] = x0 + x2;
+    B[q][1] = add_i(x1, x3);
+    B[q][2] = x0 - x2;
+    B[q][3] = sub_i(x1, x3);
+  }
+
+  // The factors of 3pi/4 and 9pi/8 are applied as -pi/4 and pi/8; the signs of
+  // the closing butterflies below absorb the difference.
+  const cpx c11 = turn(B[1][1], c2, s2);
+  const cpx c13 = turn(B[1][3], s2, c2);
+  const cpx c21 = turn45(B[2][1], h);
+  const cpx c23 = turn_m45(B[2][3], h);
+  const cpx c31 = turn(B[3][1], s2, c2);
+  const cpx c33 = turn(B[3][3], c2, s2);
+
+  closing_butterfly(a, B[0][0] + B[2][0], B[1][0] + B[3][0], B[0][0] - B[2][0], B[1][0] - B[3][0]);
+  closing_butterfly(a + 8, add_i(B[0][2], B[2][2]), turn45(add_i(B[1][2], B[3][2]), h), sub_i(B[0][2], B[2][2]),
+                    turn45(sub_i(B[1][2], B[3][2]), h));
+  closing_butterfly(a + 16, B[0][1] + c21, c11 + c31, B[0][1] - c21, c11 - c31);
+  closing_butterfly(a + 24, B[0][3] - c23, c13 - c33, B[0][3] + c23, c13 + c33);
+}
+
+void kernel16_b(double* a, const double* w) {
+  const double h = w[1];
+  const double c1 = w[4];
+  const double s1 = w[5];
+  const double c3 = w[6];
+  const double s3 = -w[7];  // the level stores -sin 3pi/16
+  const double c2 = w[8];
+  const double s2 = w[9];
+
+  cpx p[8], m[8];
+  split_halves<8>(a, p, m);
+
+  const cpx p4 = turn45(p[4], h), m4 = turn45(m[4], h);
+  const cpx p1 = turn(p[1], c1, s1), p5 = turn(p[5], s3, c3);
+  const cpx p2 = turn(p[2], c2, s2), p6 = turn(p[6], s2, c2);
+  const cpx p3 = turn(p[3], c3, s3), p7 = turn(p[7], s1, c1);
+  // m5, m6, m3 and m7 are turned with the opposite sign of their true factors;
+  // the signs of the sums below go with that.
+  const cpx m1 = turn(m[1], c3, s3), m5 = turn_conj(m[5], c1, s1);
+  const cpx m2 = turn(m[2], s2, c2), m6 = turn(m[6], c2, s2);
+  const cpx m3 = turn_conj(m[3], s1, c1), m7 = turn(m[7], s3, c3);
+
+  const cpx P0 = p[0] + p4, P4 = p[0] - p4;
+  const cpx P1 = p1 + p5, P5 = p1 - p5;
+  const cpx P2 = p2 + p6, P6 = p2 - p6;
+  const cpx P3 = p3 + p7, P7 = p3 - p7;
+  const cpx M0 = add_i(m[0], m4), M4 = sub_i(m[0], m4);
+  const cpx M1 = m1 - m5, M5 = m1 + m5;
+  const cpx M2 = m2 - m6, M6 = m2 + m6;
+  const cpx M3 = m3 + m7, M7 = m3 - m7;
+
+  closing_butterfly(a, P0 + P2, P1 + P3, P0 - P2, P1 - P3);
+  closing_butterfly(a + 8, add_i(P4, P6), turn45(add_i(P5, P7), h), sub_i(P4, P6), turn45(sub_i(P5, P7), h));
+  closing_butterfly(a + 16, M0 + M2, M1 - M3, M0 - M2, M1 + M3);
+  closing_butterfly(a + 24, add_i(M4, M6), turn45(sub_i(M5, M7), h), sub_i(M4, M6), turn45(add_i(M5, M7), h));
+}

@@ -1,0 +1,53 @@
+// Fingerprints of complete transforms, recorded from the scalar build of the
+// complex pairs (-DSPECTROGRAM_DSP_SCALAR_PAIRS=ON): the SSE2 build must give
+// the same bits for every length and direction.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "dsp/fft.h"
+#include "fft_test_util.h"
+
+namespace {
+
+std::uint64_t fingerprint(const std::vector<double>& a) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (double x : a) {
+    std::uint64_t b = bits_of(x);
+    for (int i = 0; i < 8; i++, b >>= 8) h = (h ^ (b & 0xff)) * 1099511628211ull;
+  }
+  return h;
+}
+
+std::uint64_t transform_fingerprint(int n, int direction) {
+  std::vector<double> a = random_doubles(n, 4242 + n);
+  Tables t(n / 4, false);
+  t.work[0] = 0;
+  complex_fft(n, direction, a.data(), t.work.data(), t.w.data());
+  return fingerprint(a);
+}
+
+struct Fingerprint {
+  int n;
+  std::uint64_t fwd, bwd;
+};
+
+const Fingerprint RECORDED[] = {
+#include "bit_exact_fingerprints.inc"
+};
+
+TEST(BitExact, TransformsMatchTheScalarBuild) {
+  if (std::getenv("DSP_PRINT_FINGERPRINTS")) {
+    for (int n = 2; n <= 65536; n *= 2)
+      std::printf("    {%d, 0x%016llxull, 0x%016llxull},\n", n, (unsigned long long)transform_fingerprint(n, 1),
+                  (unsigned long long)transform_fingerprint(n, -1));
+    return;
+  }
+  ASSERT_EQ(std::size(RECORDED), 16u);
+  for (const Fingerprint& f : RECORDED) {
+    EXPECT_EQ(transform_fingerprint(f.n, 1), f.fwd) << f.n;
+    EXPECT_EQ(transform_fingerprint(f.n, -1), f.bwd) << f.n;
+  }
+}
+
+}  // namespace
