@@ -1,16 +1,24 @@
 # Sound decoding: libsndfile for WAVE and its other formats, vorbisfile and
 # opusfile for Ogg, and a read-only mapping for plain 16-bit PCM WAVE.
+# Also included on its own by fuzz/CMakeLists.txt, hence the absolute paths.
 pkg_check_modules(KIT_SOUND REQUIRED IMPORTED_TARGET sndfile vorbisfile opusfile ogg)
 
-list(APPEND KIT_CORE_SOURCES
-  src/sound/decode_common.cpp
-  src/sound/decode_opus.cpp
-  src/sound/decode_sndfile.cpp
-  src/sound/decode_vorbis.cpp
-  src/sound/pcm_buffer.cpp
-  src/sound/sniff.cpp
-  src/sound/sound_load.cpp
-  src/sound/sound_table.cpp
-  src/sound/wave_chunks.cpp
-  src/sound/wave_map.cpp)
+set(KIT_SOUND_SOURCES
+  decode_common.cpp
+  decode_opus.cpp
+  decode_sndfile.cpp
+  decode_vorbis.cpp
+  pcm_buffer.cpp
+  sniff.cpp
+  sound_load.cpp
+  sound_table.cpp
+  wave_chunks.cpp
+  wave_map.cpp)
+list(TRANSFORM KIT_SOUND_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/src/sound/)
+list(APPEND KIT_CORE_SOURCES ${KIT_SOUND_SOURCES})
 list(APPEND KIT_CORE_LIBS PkgConfig::KIT_SOUND)
+
+# The libFuzzer target of the loader (clang only).
+if(SPECTROGRAM_FUZZ)
+  add_subdirectory(${PROJECT_SOURCE_DIR}/fuzz ${CMAKE_BINARY_DIR}/fuzz)
+endif()
