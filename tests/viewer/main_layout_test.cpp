@@ -1,0 +1,244 @@
+// The main layout: static pictures, waterfall blocks and the final frame,
+// checked against the drawing orders through the kit's trace.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "kit/kit.h"
+#include "viewer_fixture.h"
+
+namespace {
+
+using Trace = std::vector<std::string>;
+
+const std::uint32_t GREY91 = grey_of(91);
+const std::uint32_t GREY128 = grey_of(128);
+
+std::string tick_label(int khz) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%2dk", khz);
+  return b;
+}
+
+void add_floor_grid(Trace& t, int top, int bottom) {
+  t.push_back(line(400, top + 1, 40, bottom - 1, GREY91));
+  for (int xk : TICKS_44100) t.push_back(line(xk + 400, top + 1, xk + 40, bottom - 1, GREY91));
+}
+
+void add_legend(Trace& t, int bottom) {
+  t.push_back(text(1224, bottom - 40, "FFT interval:"));
+  t.push_back(text(1224, bottom - 20, "1024samples"));
+}
+
+TEST(MainLayout, MonoStaticPictureAndFinalFrameFollowTheDrawingOrder) {
+  ScratchDir dir;
+  write_wav("1.wav", 1, 44100, {});  // 0 frames: "10msec/div", div_px 441
+  RunResult r = run_viewer();
+  ASSERT_EQ(r.exit_code, 0);
+
+  Trace want = {"SelectDrawTarget(-2)", "ClearTarget(null)",
+                line(40, 41, 1364, 41, GREY128), line(0, 82, 1364, 82, WHITE),
+                line(0, 443, 1364, 443, WHITE), line(39, 0, 39, 483, WHITE),
+                line(480, 0, 480, 82, GREY128), line(921, 0, 921, 82, GREY128),
+                line(1362, 0, 1362, 82, GREY128), line(400, 83, 40, 442, GREY91)};
+  for (std::size_t k = 1; k <= TICKS_44100.size(); ++k) {
+    const int xk = TICKS_44100[k - 1];
+    want.push_back(line(xk + 400, 83, xk + 40, 442, GREY91));
+    want.push_back(text(xk + 25, 451, tick_label(2 * static_cast<int>(k))));
+  }
+  want.push_back(text(1084, 466, "[Hz]"));
+  want.push_back(text(1254, 62, "10msec/div"));
+  add_legend(want, 443);
+  want.push_back("PresentFrame()");
+  // The final frame follows at once: no column.
+  want.push_back(rect(40, 83, 1364, 443));
+  add_floor_grid(want, 82, 443);
+  const int greys[5] = {181, 128, 90, 64, 45};
+  for (int k = 1; k <= 5; ++k) {
+    want.push_back(line(40 + 60 * k, 442 - 60 * k, 1064 + 60 * k, 442 - 60 * k, grey_of(greys[k - 1])));
+  }
+  add_legend(want, 443);
+  want.push_back("PresentFrame()");
+
+  Trace got(std::find(r.trace.begin(), r.trace.end(), "SelectDrawTarget(-2)"), r.trace.end());
+  EXPECT_EQ(got, want);
+
+  // The final frame's pixels: floor lines on top of the grid, borders, axis.
+  ASSERT_EQ(r.width, 1364);
+  ASSERT_EQ(r.height, 483);
+  EXPECT_EQ(r.pixel(100, 382), grey_of(181));
+  EXPECT_EQ(r.pixel(1123, 382), grey_of(181));
+  EXPECT_EQ(r.pixel(220, 262), grey_of(90));
+  EXPECT_EQ(r.pixel(1363, 142), grey_of(45));
+  EXPECT_EQ(r.pixel(39, 482), WHITE);
+  EXPECT_EQ(r.pixel(1363, 443), WHITE);
+  EXPECT_EQ(r.pixel(1363, 41), GREY128);
+}
+
+TEST(MainLayout, StereoStaticPictureFollowsTheDrawingOrder) {
+  ScratchDir dir;
+  write_wav("1.wav", 2, 44100, std::vector<std::int16_t>(2 * 4410, 0));  // hop 4, div_px 110
+  RunResult r = run_viewer();
+  ASSERT_EQ(r.exit_code, 0);
+
+  Trace want = {"SelectDrawTarget(-2)", "ClearTarget(null)",
+                line(40, 41, 1364, 41, GREY128), line(40, 123, 1364, 123, GREY128),
+                line(40, 82, 1364, 82, WHITE), line(0, 164, 1364, 164, WHITE),
+                line(40, 566, 1364, 566, WHITE), line(40, 526, 1364, 526, WHITE),
+                line(40, 927, 1364, 927, WHITE), line(39, 0, 39, 967, WHITE)};
+  for (int x = 149; x < 1364; x += 110) want.push_back(line(x, 0, x, 164, GREY128));
+  want.insert(want.end(), {text(15, 33, "L"), text(15, 115, "R"), text(15, 344, "L"),
+                           text(15, 746, "R"), line(400, 165, 40, 525, GREY91),
+                           line(400, 567, 40, 926, GREY91)});
+  for (std::size_t k = 1; k <= TICKS_44100.size(); ++k) {
+    const int xk = TICKS_44100[k - 1];
+    want.push_back(line(xk + 400, 165, xk + 40, 525, GREY91));
+    want.push_back(text(xk + 25, 534, tick_label(2 * static_cast<int>(k))));
+    want.push_back(line(xk + 400, 567, xk + 40, 926, GREY91));
+    want.push_back(text(xk + 25, 935, tick_label(2 * static_cast<int>(k))));
+  }
+  want.insert(want.end(), {text(1084, 549, "[Hz]"), text(1084, 950, "[Hz]"),
+                           text(1254, 144, "10msec/div")});
+  add_legend(want, 927);
+  want.push_back("PresentFrame()");
+  EXPECT_EQ(static_picture(r.trace), want);
+  EXPECT_EQ(std::count(want.begin(), want.end(), line(1359, 0, 1359, 164, GREY128)), 1);
+  // The screen took the stereo size before the picture.
+  EXPECT_EQ(count_exact(r.trace, "ConfigureScreen(1364,967,32,60)"), 1u);
+
+  // Stereo final frame: left area, then right, legend once.
+  const std::vector<std::size_t> clears = find_all(r.trace, rect(40, 165, 1364, 526));
+  ASSERT_EQ(clears.size(), 4u);  // three blocks (4408 frames read) and the final frame
+  Trace fin(r.trace.begin() + clears.back(), r.trace.end());
+  Trace want_fin = {rect(40, 165, 1364, 526)};
+  const int greys[5] = {181, 128, 90, 64, 45};
+  for (int ch = 0; ch < 2; ++ch) {
+    const int top = ch == 0 ? 164 : 566;
+    const int bottom = ch == 0 ? 526 : 927;
+    if (ch == 1) want_fin.push_back(rect(40, 567, 1364, 927));
+    add_floor_grid(want_fin, top, bottom);
+    for (int k = 1; k <= 5; ++k) {
+      want_fin.push_back(line(40 + 60 * k, bottom - 1 - 60 * k, 1064 + 60 * k, bottom - 1 - 60 * k,
+                              grey_of(greys[k - 1])));
+    }
+  }
+  add_legend(want_fin, 927);
+  want_fin.push_back("PresentFrame()");
+  EXPECT_EQ(fin, want_fin);
+}
+
+// The block's exact sequence for a window of silence, the first block: the
+// five flat history lines behind the flat current curve, then the floor grid
+// and the legend.
+TEST(MainLayout, FirstBlockOfSilenceDrawsFlatHistoryAndBaseline) {
+  ScratchDir dir;
+  write_wav("1.wav", 1, 44100, std::vector<std::int16_t>(2049, 0));
+  RunResult r = run_viewer();
+  ASSERT_EQ(r.exit_code, 0);
+  const std::vector<std::size_t> clears = find_all(r.trace, rect(40, 83, 1364, 443));
+  ASSERT_EQ(clears.size(), 2u);  // one block, then the final frame
+  const int greys[6] = {255, 181, 128, 91, 64, 45};
+  Trace want = {rect(40, 83, 1364, 443)};
+  for (int k = 1; k <= 1024; ++k) {
+    for (int g = 5; g >= 0; --g) {
+      want.push_back(line(k + 39 + 60 * g, 442 - 60 * g, k + 40 + 60 * g, 442 - 60 * g, grey_of(greys[g])));
+    }
+  }
+  add_floor_grid(want, 82, 443);
+  add_legend(want, 443);
+  Trace got(r.trace.begin() + clears[0], r.trace.begin() + clears[0] + want.size());
+  EXPECT_EQ(got, want);
+}
+
+// A full-scale sine on bin 100: magnitude about 8188, height 125 at x = 140.
+TEST(MainLayout, FullScaleSineOnABinPeaksAtHeight125) {
+  ScratchDir dir;
+  write_wav("1.wav", 1, 44100, bin_sine(2049, 100, 32767));
+  RunResult r = run_viewer();
+  ASSERT_EQ(r.exit_code, 0);
+  int top = 1000, top_x = -1;
+  for (const Segment& s : lines_of_colour(r.trace, WHITE)) {
+    if (s.x2 - s.x1 == 1 && s.y2 < top) {
+      top = s.y2;
+      top_x = s.x2;
+    }
+  }
+  EXPECT_EQ(top, 442 - 125);
+  EXPECT_EQ(top_x, 140);
+}
+
+// hop 2048: the second column holds two blocks, each drawn in full, and the
+// history has moved two generations by the column's present.
+TEST(MainLayout, TwoBlocksInOneColumnShiftTheHistoryTwice) {
+  ScratchDir dir;
+  const int frames = 2048 * 1324;
+  std::vector<std::int16_t> v(frames, 0);
+  const std::vector<std::int16_t> low = bin_sine(1024, 50, 20000);
+  const std::vector<std::int16_t> high = bin_sine(1024, 300, 20000);
+  std::copy(low.begin(), low.end(), v.begin() + 2048);
+  std::copy(high.begin(), high.end(), v.begin() + 3072);
+  write_wav("1.wav", 1, 44100, v);
+  RunResult r = run_viewer({{{KIT_KEY_ESCAPE, 3, 1000}}});  // ends after column 1
+  ASSERT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.presents, 4);  // static picture, two columns, final frame
+
+  const std::vector<std::size_t> clears = find_all(r.trace, rect(40, 83, 1364, 443));
+  ASSERT_EQ(clears.size(), 4u);  // blocks 0, 1, 2 and the final frame
+  const std::vector<std::size_t> presents = find_all(r.trace, "PresentFrame()");
+  ASSERT_EQ(presents.size(), 4u);
+  EXPECT_LT(presents[1], clears[1]);  // blocks 1 and 2 share column 1
+  EXPECT_LT(clears[2], presents[2]);
+
+  // Heights of each curve by bin, from the trace of one block.
+  auto curve = [&](std::size_t from, std::size_t to, std::uint32_t colour, int shift) {
+    std::vector<int> y(1025, -1);
+    for (std::size_t i = from; i < to; ++i) {
+      Segment s;
+      if (parse_line(r.trace[i], s) && s.colour == colour && s.x2 - s.x1 == 1) {
+        y[s.x2 - 40 - shift] = s.y2 + shift;
+      }
+    }
+    return y;
+  };
+  const std::vector<int> current0 = curve(clears[0], clears[1], WHITE, 0);
+  const std::vector<int> current1 = curve(clears[1], clears[2], WHITE, 0);
+  const std::vector<int> gen1_at2 = curve(clears[2], clears[3], grey_of(181), 60);
+  const std::vector<int> gen2_at2 = curve(clears[2], clears[3], grey_of(128), 120);
+  EXPECT_NE(current0, current1);  // block 1 holds the low tone
+  EXPECT_EQ(gen1_at2, current1);
+  EXPECT_EQ(gen2_at2, current0);
+}
+
+// Stereo: left area in full, then the right one, the legend once at the end;
+// the right channel's tone shows only in the right area.
+TEST(MainLayout, StereoBlockDrawsLeftThenRightAndTheLegendOnce) {
+  ScratchDir dir;
+  const std::vector<std::int16_t> tone = bin_sine(2049, 100, 32767);
+  std::vector<std::int16_t> v(2 * 2049, 0);
+  for (int i = 0; i < 2049; ++i) v[2 * i + 1] = tone[i];
+  write_wav("1.wav", 2, 44100, v);
+  RunResult r = run_viewer();
+  ASSERT_EQ(r.exit_code, 0);
+  const std::vector<std::size_t> left = find_all(r.trace, rect(40, 165, 1364, 526));
+  const std::vector<std::size_t> right = find_all(r.trace, rect(40, 567, 1364, 927));
+  ASSERT_EQ(left.size(), 2u);
+  ASSERT_EQ(right.size(), 2u);
+  ASSERT_LT(left[0], right[0]);
+  const std::vector<std::size_t> legends = find_all(r.trace, text(1224, 887, "FFT interval:"));
+  ASSERT_EQ(legends.size(), 3u);  // static picture, the block, the final frame
+  EXPECT_GT(legends[1], right[0]);
+  EXPECT_LT(legends[1], left[1]);
+  // Current curve: flat in the left area, peaked at 125 in the right one.
+  int left_top = 1000, right_top = 1000;
+  for (std::size_t i = left[0]; i < legends[1]; ++i) {
+    Segment s;
+    if (!parse_line(r.trace[i], s) || s.colour != WHITE || s.x2 - s.x1 != 1) continue;
+    (i < right[0] ? left_top : right_top) = std::min(i < right[0] ? left_top : right_top, s.y2);
+  }
+  EXPECT_EQ(left_top, 525);
+  EXPECT_EQ(right_top, 926 - 125);
+}
+
+}  // namespace

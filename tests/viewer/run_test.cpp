@@ -1,0 +1,284 @@
+// The run with the main layout: scales, column loop counts, stroke rules,
+// keys and exit codes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "kit/kit.h"
+#include "malloc_hook.h"
+#include "viewer.h"
+#include "viewer_fixture.h"
+
+namespace {
+
+struct FrequencyCase {
+  int sample_rate;
+  float tick_px;
+  int tick_step;
+  int ticks;
+  int first_offset;
+  int last_offset;
+  int last_label;
+};
+
+TEST(Scales, FrequencyTicksFollowTheRoundedStepAndTheUnroundedSpacing) {
+  const FrequencyCase cases[] = {
+      {8000, 256.0f, 256, 4, 256, 1024, 4},        {11025, 185.759644f, 186, 5, 185, 928, 5},
+      {20000, 204.800003f, 205, 4, 204, 819, 8},   {22050, 185.759644f, 186, 5, 185, 928, 10},
+      {43900, 93.302963f, 93, 11, 93, 1026, 22},   {44100, 92.879822f, 93, 11, 92, 1021, 22},
+      {48000, 85.333336f, 85, 12, 85, 1024, 24},   {96000, 85.333336f, 85, 12, 85, 1024, 48},
+      {100000, 163.839996f, 164, 6, 163, 983, 48}, {384000, 85.333336f, 85, 12, 85, 1024, 192},
+      {384001, 1025.0f, 1025, 0, 0, 0, 0},
+  };
+  for (const FrequencyCase& c : cases) {
+    SCOPED_TRACE(c.sample_rate);
+    const FrequencyScale f = frequency_scale(c.sample_rate);
+    EXPECT_FLOAT_EQ(f.tick_px, c.tick_px);
+    EXPECT_EQ(f.tick_step, c.tick_step);
+    const int n = tick_count(f);
+    ASSERT_EQ(n, c.ticks);
+    if (n == 0) continue;
+    EXPECT_EQ(tick_offset(f, 1), c.first_offset);
+    EXPECT_EQ(tick_offset(f, n), c.last_offset);
+    EXPECT_EQ(f.tick_khz * n, c.last_label);
+  }
+  EXPECT_FLOAT_EQ(frequency_scale(44100).px_per_khz, 46.439911f);
+  EXPECT_FLOAT_EQ(frequency_scale(48000).px_per_khz, 42.666668f);
+}
+
+struct TimeCase {
+  int frame_count;
+  int hop;
+  const char* label;
+  int div_px;
+};
+
+TEST(Scales, TimeDivisionFromTheLengthOfTheRecording) {
+  const TimeCase cases[] = {
+      {441, 1, "10msec/div", 441},          {4410, 4, "10msec/div", 110},
+      {8820, 7, "100msec/div", 630},        {44100, 34, "100msec/div", 129},
+      {88200, 67, "1sec/div", 658},         {600 * 44100, 19985, "1minute/div", 132},
+      {0, 1, "10msec/div", 441},
+  };
+  for (const TimeCase& c : cases) {
+    SCOPED_TRACE(c.frame_count);
+    const int hop = frames_per_column(c.frame_count);
+    EXPECT_EQ(hop, c.hop);
+    const TimeScale t = time_scale(c.frame_count, 44100, hop);
+    EXPECT_STREQ(t.div_label, c.label);
+    EXPECT_EQ(t.div_px, c.div_px);
+  }
+  // Longer than 79,440 s at one-minute divisions: a zero step.
+  const int frames = 2'000'000'000;
+  EXPECT_EQ(time_scale(frames, 8000, frames_per_column(frames)).div_px, 0);
+}
+
+// A zero grid step draws no grid (the loop would never end).
+TEST(Scales, ZeroDivisionStepDrawsNoTimeGrid) {
+  ScratchDir dir;
+  write_wav("1.wav", 1, 50, std::vector<std::int16_t>(5, 0));  // 0.1 s at 50 Hz: div_px 0
+  RunResult r = run_viewer();
+  ASSERT_EQ(r.exit_code, 0);
+  // Zero line, two borders, axis and depth axis; no ticks at 50 Hz either.
+  EXPECT_EQ(count_prefix(static_picture(r.trace), "DrawLineSegment"), 5u);
+}
+
+struct LoopCase {
+  int frame_count;
+  long iterations;
+  std::size_t strokes;
+  std::size_t blocks;
+};
+
+TEST(ColumnLoop, IterationsStrokesAndBlocksFollowTheFrameCount) {
+  const LoopCase cases[] = {
+      {0, 0, 0, 0},       {1, 1, 0, 0},       {1324, 1324, 1323, 0}, {1325, 663, 662, 0},
+      {2048, 1024, 1023, 0}, {2049, 1025, 1024, 1}, {44100, 1298, 1297, 42},
+  };
+  for (const LoopCase& c : cases) {
+    SCOPED_TRACE(c.frame_count);
+    ScratchDir dir;
+    write_wav("1.wav", 1, 44100, std::vector<std::int16_t>(c.frame_count, 0));
+    RunResult r = run_viewer();
+    ASSERT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.presents, c.iterations + 2);  // static picture and final frame
+    const std::vector<Segment> strokes = lines_of_colour(r.trace, YELLOW);
+    ASSERT_EQ(strokes.size(), c.strokes);
+    for (std::size_t i = 0; i < strokes.size(); ++i) {
+      EXPECT_EQ(strokes[i].x1, 40 + static_cast<int>(i));
+      EXPECT_EQ(strokes[i].x2, 41 + static_cast<int>(i));
+    }
+    EXPECT_EQ(count_exact(r.trace, rect(40, 83, 1364, 443)), c.blocks + 1);
+  }
+}
+
+// The last column is skipped even when it holds a full hop: its frames are
+// never read, so a full-scale last frame draws nothing.
+TEST(ColumnLoop, LastColumnIsNeverRead) {
+  ScratchDir dir;
+  std::vector<std::int16_t> v(1324, 0);
+  v.back() = 32767;
+  write_wav("1.wav", 1, 44100, v);
+  RunResult r = run_viewer();
+  for (const Segment& s : lines_of_colour(r.trace, YELLOW)) {
+    EXPECT_EQ(s.y1, 41);
+    EXPECT_EQ(s.y2, 41);
+  }
+}
+
+struct StrokeCase {
+  const char* name;
+  std::vector<std::vector<int>> columns;  // four frames per column (hop 4)
+  std::vector<std::pair<int, int>> ys;    // (y1, y2) of each column's stroke
+};
+
+TEST(ColumnStep, StrokeRules) {
+  const StrokeCase cases[] = {
+      {"silence", {{0, 0, 0, 0}}, {{41, 41}}},
+      {"rising", {{0, 8000, 16000, 24000}}, {{41, 11}}},
+      {"maximum in the first frame", {{24000, 8000, 0, 0}}, {{11, 41}}},
+      {"equal extremes keep the first index", {{16000, 0, 16000, -16000}}, {{21, 61}}},
+      {"previous end beyond the second extreme leaves a gap",
+       {{0, 24000, 0, 0}, {-8000, 0, 8000, 0}},
+       {{41, 11}, {51, 31}}},
+      {"first end stretched to the previous end",
+       {{0, 0, -24000, 0}, {8000, 16000, 0, 0}},
+       {{41, 71}, {71, 21}}},
+      {"silence after a peak starts at the peak", {{0, 24000, 0, 0}, {0, 0, 0, 0}}, {{41, 11}, {11, 41}}},
+      {"full scale", {{32767, -32768, 0, 0}}, {{1, 81}}},
+      {"small values lie on the zero line", {{-799, 799, 0, 0}}, {{41, 41}}},
+  };
+  for (const StrokeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    std::vector<std::int16_t> v(4 * 1324, 0);  // hop 4
+    for (std::size_t col = 0; col < c.columns.size(); ++col) {
+      for (int j = 0; j < 4; ++j) v[4 * col + j] = static_cast<std::int16_t>(c.columns[col][j]);
+    }
+    write_wav("1.wav", 1, 44100, v);
+    RunResult r = run_viewer();
+    const std::vector<Segment> strokes = lines_of_colour(r.trace, YELLOW);
+    ASSERT_GE(strokes.size(), c.ys.size());
+    for (std::size_t col = 0; col < c.ys.size(); ++col) {
+      EXPECT_EQ(strokes[col].x1, 40 + static_cast<int>(col));
+      EXPECT_EQ(strokes[col].y1, c.ys[col].first) << "column " << col;
+      EXPECT_EQ(strokes[col].y2, c.ys[col].second) << "column " << col;
+    }
+  }
+}
+
+TEST(ColumnStep, StereoDrawsLeftThenRightInTheirStrips) {
+  ScratchDir dir;
+  std::vector<std::int16_t> v(2 * 1324, 0);  // hop 1
+  v[0] = 32767;
+  v[1] = -32768;
+  write_wav("1.wav", 2, 44100, v);
+  RunResult r = run_viewer();
+  const std::vector<Segment> strokes = lines_of_colour(r.trace, YELLOW);
+  ASSERT_EQ(strokes.size(), 2u * 1323);
+  EXPECT_EQ(strokes[0].y1, 1);    // left: maximum first, down to the zero line
+  EXPECT_EQ(strokes[0].y2, 41);
+  EXPECT_EQ(strokes[1].y1, 123);  // right: both indices 0, so from the maximum (0) down
+  EXPECT_EQ(strokes[1].y2, 163);
+  EXPECT_EQ(strokes[2].y1, 41);  // left again: last end 0, nothing to stretch
+  EXPECT_EQ(strokes[3].y1, 123);  // a negative last end does not stretch a maximum-first stroke
+}
+
+struct KeyCase {
+  const char* name;
+  std::vector<Keys> keys;
+  long presents;
+};
+
+TEST(Keys, PauseResumeAndEnd) {
+  const long full = 663 + 2;  // 1325 frames: 663 columns
+  const KeyCase cases[] = {
+      {"no key", {}, full},
+      {"Escape ends the sweep after the column's present", {{KIT_KEY_ESCAPE, 3, 4}}, 4},
+      {"Escape during a pause resumes and ends", {{KIT_KEY_SPACE, 3, 4}, {KIT_KEY_ESCAPE, 3, 4}}, 4},
+      {"Enter ends a pause and the sweep runs on", {{KIT_KEY_SPACE, 3, 4}, {KIT_KEY_ENTER, 3, 4}}, full},
+      {"Space and Enter held run at the usual pace", {{KIT_KEY_SPACE, 1, 10000}, {KIT_KEY_ENTER, 1, 10000}}, full},
+      {"Enter outside a pause does nothing", {{KIT_KEY_ENTER, 1, 10000}}, full},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    write_wav("1.wav", 1, 44100, std::vector<std::int16_t>(1325, 0));
+    RunOptions o;
+    o.keys = c.keys;
+    RunResult r = run_viewer(o);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.presents, c.presents);
+  }
+}
+
+TEST(ExitCodes, StartupFailureReturnsMinusOneAndDrawsNothing) {
+  ScratchDir dir;
+  write_wav("1.wav", 1, 44100, std::vector<std::int16_t>(100, 0));
+  RunOptions o;
+  o.fail_startup = true;
+  RunResult r = run_viewer(o);
+  EXPECT_EQ(r.exit_code, -1);
+  EXPECT_EQ(r.presents, 0);
+  EXPECT_EQ(count_prefix(r.trace, "Draw"), 0u);
+}
+
+TEST(ExitCodes, MissingOrUndecodableFileReturnsOneWithOneLine) {
+  for (const bool present : {false, true}) {
+    SCOPED_TRACE(present ? "not decodable" : "missing");
+    ScratchDir dir;
+    if (present) {
+      std::FILE* f = std::fopen("1.wav", "wb");
+      std::fputs("this is not a recording", f);
+      std::fclose(f);
+    }
+    RunResult r = run_viewer();
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.presents, 0);
+    EXPECT_EQ(count_prefix(r.trace, "Draw"), 0u);
+    EXPECT_NE(r.stderr_text.find("\"1.wav\""), std::string::npos) << r.stderr_text;
+    EXPECT_NE(r.stderr_text.find("Log.txt"), std::string::npos) << r.stderr_text;
+    EXPECT_EQ(std::count(r.stderr_text.begin(), r.stderr_text.end(), '\n'), 1);
+  }
+}
+
+TEST(ExitCodes, OtherChannelCountsDrawNothingAndSaySo) {
+  ScratchDir dir;
+  write_wav("1.wav", 3, 44100, std::vector<std::int16_t>(3 * 3000, 1000));
+  RunResult r = run_viewer();
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.presents, 0);
+  EXPECT_EQ(count_prefix(r.trace, "Draw"), 0u);
+  EXPECT_EQ(count_prefix(r.trace, "SelectDrawTarget"), 0u);
+  EXPECT_NE(r.stderr_text.find("3 channels"), std::string::npos) << r.stderr_text;
+}
+
+struct AllocationCase {
+  std::size_t bytes;
+  int nth;  // which allocation of that size fails
+  const char* what;
+};
+
+TEST(ExitCodes, FailedAllocationReturnsOneWithOutOfMemory) {
+  const AllocationCase cases[] = {
+      {32768, 1, "first transform buffer"},
+      {4100, 7, "a history array"},
+      {8192, 3, "window table"},
+  };
+  for (const AllocationCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    write_wav("1.wav", 1, 44100, std::vector<std::int16_t>(3000, 0));
+    fail_malloc_of_size(c.bytes, c.nth);
+    RunResult r = run_viewer();
+    EXPECT_TRUE(malloc_failure_happened());
+    fail_malloc_of_size(0, 0);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(count_prefix(r.trace, "Draw"), 0u);
+    EXPECT_NE(r.stderr_text.find("out of memory"), std::string::npos) << r.stderr_text;
+  }
+}
+
+}  // namespace
