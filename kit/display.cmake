@@ -1,8 +1,8 @@
 # The display part of the kit: surface, primitives, text and trace in the core
 # library; the operations and one backend in each backend library.
-pkg_check_modules(KIT_TEXT REQUIRED IMPORTED_TARGET freetype2 fontconfig)
-pkg_check_modules(KIT_SDL REQUIRED IMPORTED_TARGET sdl2)
-pkg_check_modules(KIT_PNG REQUIRED IMPORTED_TARGET libpng)
+pkg_check_modules(KIT_TEXT REQUIRED IMPORTED_TARGET GLOBAL freetype2 fontconfig)
+pkg_check_modules(KIT_SDL REQUIRED IMPORTED_TARGET GLOBAL sdl2)
+pkg_check_modules(KIT_PNG REQUIRED IMPORTED_TARGET GLOBAL libpng)
 
 list(APPEND KIT_CORE_SOURCES
   src/surface.cpp

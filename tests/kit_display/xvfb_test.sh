@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The SDL backend under Xvfb: presents never faster than the display, keys
+# sent with xdotool are read, the screenshot equals the surface pixel for
+# pixel, and a close (SIGTERM) during a pause ends the run at once with 0.
+# Exit code 77 (skipped) where Xvfb, xdotool or ImageMagick is missing.
+set -u
+probe="$1"
+
+if [ "${2:-}" != "--inside" ]; then
+  for tool in xvfb-run xdotool import compare; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "SKIPPED: $tool is not installed (scripts/install-deps installs it)"
+      exit 77
+    fi
+  done
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' EXIT
+  cd "$work" || exit 1
+  xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$probe" --inside
+  exit $?
+fi
+
+fail() { echo "FAIL: $*"; cat probe.out 2>/dev/null; exit 1; }
+export SDL_VIDEODRIVER=x11
+
+start_probe() {
+  rm -f ready surface.ppm
+  KIT_PROBE_MODE="$1" "$probe" >probe.out 2>&1 &
+  pid=$!
+  wid="$(timeout 10 xdotool search --sync --onlyvisible --name '^spectrogram$' | head -1)"
+  [ -n "$wid" ] || fail "no window titled spectrogram"
+  for _ in $(seq 300); do [ -f ready ] && break; sleep 0.1; done
+  [ -f ready ] || fail "the probe never got ready"
+}
+
+# Ends within the given seconds, or the test fails (a hang).
+wait_probe() {
+  for _ in $(seq $(( $1 * 10 ))); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid"; fail "the probe hangs"; fi
+  wait "$pid"
+}
+
+# 1. Rate, screenshot, keys.
+start_probe keys
+rate="$(sed -n 's/^presents per second: //p' probe.out)"
+echo "presents per second over 120 presents: $rate"
+awk -v r="$rate" 'BEGIN { exit !(r > 0 && r <= 66) }' || fail "presents faster than 66 per second: $rate"
+
+import -window "$wid" shot.png || fail "no screenshot"
+differing="$(compare -metric AE shot.png surface.ppm null: 2>&1)"
+echo "pixels differing from the surface: $differing"
+[ "$differing" = "0" ] || fail "the screenshot differs from the surface"
+
+xdotool windowfocus --sync "$wid"
+xdotool keydown space;  sleep 0.5; xdotool keyup space;  sleep 0.2
+xdotool keydown KP_Enter; sleep 0.2; xdotool keyup KP_Enter; sleep 0.2
+xdotool keydown Escape; sleep 0.2; xdotool keyup Escape
+wait_probe 20
+rc=$?
+[ "$rc" -eq 0 ] || fail "keys not all seen (exit code $rc)"
+for key in space enter escape; do grep -q "^key $key$" probe.out || fail "key $key not seen"; done
+
+# 2. Closed while paused: the pause and the final wait end at once, exit 0.
+start_probe pause
+kill -TERM "$pid"
+wait_probe 2
+rc=$?
+[ "$rc" -eq 0 ] || fail "exit code $rc after the close"
+grep -q "final wait ended" probe.out || fail "the run did not finish"
+grep -q "window closed" Log.txt || fail "the close is not in the log"
+echo "PASS"
