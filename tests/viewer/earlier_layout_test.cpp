@@ -12,15 +12,6 @@ namespace {
 
 using Trace = std::vector<std::string>;
 
-const std::uint32_t GREY91 = grey_of(91);
-const std::uint32_t GREY128 = grey_of(128);
-
-std::string tick_label(int khz) {
-  char b[16];
-  std::snprintf(b, sizeof b, "%2dk", khz);
-  return b;
-}
-
 void add_area_grid(Trace& t, int top, int bottom) {
   for (int xk : TICKS_44100) t.push_back(line(80 + xk, top + 1, 80 + xk, bottom - 1, GREY91));
   for (int k = 1; k <= 3; ++k) t.push_back(line(80, top + 93 * k, 1104, top + 93 * k, GREY128));
@@ -104,32 +95,11 @@ TEST(EarlierLayout, StereoStaticPictureFollowsTheDrawingOrder) {
   EXPECT_EQ(count_prefix(r.trace, "DrawTextFormatted(1224"), 0u);  // no legend
 }
 
-struct LoopCase {
-  int frame_count;
-  long columns;
-  std::size_t strokes;
-  std::size_t blocks;
-};
-
 TEST(EarlierLayout, ColumnsStrokesAndBlocksFollowTheFrameCount) {
   const LoopCase cases[] = {
       {0, 0, 0, 0}, {1024, 1024, 1023, 0}, {1025, 513, 512, 0}, {2049, 683, 682, 0}, {2050, 684, 683, 1},
   };
-  for (const LoopCase& c : cases) {
-    SCOPED_TRACE(c.frame_count);
-    ScratchDir dir;
-    write_wav("1.wav", 1, 44100, std::vector<std::int16_t>(c.frame_count, 0));
-    RunResult r = run_viewer();
-    ASSERT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.presents, c.columns + 2);
-    const std::vector<Segment> strokes = lines_of_colour(r.trace, YELLOW);
-    ASSERT_EQ(strokes.size(), c.strokes);
-    if (!strokes.empty()) {
-      EXPECT_EQ(strokes.front().x1, 80);
-      EXPECT_EQ(strokes.back().x1, 80 + static_cast<int>(c.strokes) - 1);
-    }
-    EXPECT_EQ(count_exact(r.trace, rect(80, 83, 1104, 443)), c.blocks + 1);
-  }
+  for (const LoopCase& c : cases) check_column_loop(c, 80, rect(80, 83, 1104, 443));
 }
 
 TEST(EarlierLayout, TwelfthTickAt48000HzFallsOnTheRightEdge) {

@@ -13,15 +13,6 @@ namespace {
 
 using Trace = std::vector<std::string>;
 
-const std::uint32_t GREY91 = grey_of(91);
-const std::uint32_t GREY128 = grey_of(128);
-
-std::string tick_label(int khz) {
-  char b[16];
-  std::snprintf(b, sizeof b, "%2dk", khz);
-  return b;
-}
-
 void add_floor_grid(Trace& t, int top, int bottom) {
   t.push_back(line(400, top + 1, 40, bottom - 1, GREY91));
   for (int xk : TICKS_44100) t.push_back(line(xk + 400, top + 1, xk + 40, bottom - 1, GREY91));

@@ -85,33 +85,12 @@ TEST(Scales, ZeroDivisionStepDrawsNoTimeGrid) {
   EXPECT_EQ(count_prefix(static_picture(r.trace), "DrawLineSegment"), 5u);
 }
 
-struct LoopCase {
-  int frame_count;
-  long iterations;
-  std::size_t strokes;
-  std::size_t blocks;
-};
-
 TEST(ColumnLoop, IterationsStrokesAndBlocksFollowTheFrameCount) {
   const LoopCase cases[] = {
       {0, 0, 0, 0},       {1, 1, 0, 0},       {1324, 1324, 1323, 0}, {1325, 663, 662, 0},
       {2048, 1024, 1023, 0}, {2049, 1025, 1024, 1}, {44100, 1298, 1297, 42},
   };
-  for (const LoopCase& c : cases) {
-    SCOPED_TRACE(c.frame_count);
-    ScratchDir dir;
-    write_wav("1.wav", 1, 44100, std::vector<std::int16_t>(c.frame_count, 0));
-    RunResult r = run_viewer();
-    ASSERT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.presents, c.iterations + 2);  // static picture and final frame
-    const std::vector<Segment> strokes = lines_of_colour(r.trace, YELLOW);
-    ASSERT_EQ(strokes.size(), c.strokes);
-    for (std::size_t i = 0; i < strokes.size(); ++i) {
-      EXPECT_EQ(strokes[i].x1, 40 + static_cast<int>(i));
-      EXPECT_EQ(strokes[i].x2, 41 + static_cast<int>(i));
-    }
-    EXPECT_EQ(count_exact(r.trace, rect(40, 83, 1364, 443)), c.blocks + 1);
-  }
+  for (const LoopCase& c : cases) check_column_loop(c, 40, rect(40, 83, 1364, 443));
 }
 
 // The last column is skipped even when it holds a full hop: its frames are

@@ -140,3 +140,25 @@ std::vector<Segment> lines_of_colour(const std::vector<std::string>& trace, std:
   }
   return out;
 }
+
+std::string tick_label(int khz) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%2dk", khz);
+  return b;
+}
+
+void check_column_loop(const LoopCase& c, int left_margin, const std::string& clear_box) {
+  SCOPED_TRACE(c.frame_count);
+  ScratchDir dir;
+  write_wav("1.wav", 1, 44100, std::vector<std::int16_t>(c.frame_count, 0));
+  RunResult r = run_viewer();
+  ASSERT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.presents, c.columns + 2);  // static picture and final frame
+  const std::vector<Segment> strokes = lines_of_colour(r.trace, YELLOW);
+  ASSERT_EQ(strokes.size(), c.strokes);
+  for (std::size_t i = 0; i < strokes.size(); ++i) {
+    EXPECT_EQ(strokes[i].x1, left_margin + static_cast<int>(i));
+    EXPECT_EQ(strokes[i].x2, left_margin + 1 + static_cast<int>(i));
+  }
+  EXPECT_EQ(count_exact(r.trace, clear_box), c.blocks + 1);
+}

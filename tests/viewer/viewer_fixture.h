@@ -79,5 +79,22 @@ constexpr std::uint32_t YELLOW = 0xffffff00u;
 constexpr std::uint32_t WHITE = 0xffffffffu;
 constexpr std::uint32_t BLACK = 0xff000000u;
 
+const std::uint32_t GREY91 = 0xff5b5b5bu;
+const std::uint32_t GREY128 = 0xff808080u;
+
+// "%2dk" of a tick label.
+std::string tick_label(int khz);
+
+// A mono recording of silence of frame_count frames at 44100 Hz: the column
+// loop's counts (columns, strokes starting at left_margin, analysis blocks
+// counted by the area's clearing box, which the final frame draws once more).
+struct LoopCase {
+  int frame_count;
+  long columns;
+  std::size_t strokes;
+  std::size_t blocks;
+};
+void check_column_loop(const LoopCase& c, int left_margin, const std::string& clear_box);
+
 // Tick offsets at 44100 Hz, trunc(k * 92.879822f), k = 1 .. 11.
 extern const std::vector<int> TICKS_44100;
