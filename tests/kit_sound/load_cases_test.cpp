@@ -236,6 +236,18 @@ const Case CASES[] = {
        return failure({"not a recording the kit can decode (it starts with \"\\x07\")"});
      }},
     {"text_named_wav", "1.wav", text_file},
+    {"ogg_of_another_codec", "1.wav",
+     [](const std::string& path) {
+       Bytes page = {'O', 'g', 'g', 'S', 0, 2};
+       page.resize(26, 0);
+       page.push_back(1);   // one segment
+       page.push_back(80);  // of 80 bytes
+       const char speex[] = "Speex   1.2";
+       page.insert(page.end(), speex, speex + sizeof speex);
+       page.resize(27 + 1 + 80, 0);
+       write_bytes(path, page);
+       return failure({"not a recording the kit can decode (an Ogg stream whose first packet is neither"});
+     }},
     {"directory", "1.wav",
      [](const std::string& path) {
        mkdir(path.c_str(), 0700);

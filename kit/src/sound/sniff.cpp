@@ -29,6 +29,7 @@ SoundKind sniff_sound_kind(const unsigned char* head, std::size_t length) {
     return SoundKind::wave;
   if (first_ogg_packet_is(head, length, "\x01vorbis", 7)) return SoundKind::ogg_vorbis;
   if (first_ogg_packet_is(head, length, "OpusHead", 8)) return SoundKind::ogg_opus;
+  if (starts_with(head, length, "OggS")) return SoundKind::ogg_other;
   return SoundKind::other;
 }
 
@@ -51,6 +52,8 @@ std::string printable_text(const unsigned char* bytes, std::size_t length) {
 }
 
 std::string describe_first_bytes(const unsigned char* head, std::size_t length) {
+  if (sniff_sound_kind(head, length) == SoundKind::ogg_other)
+    return "an Ogg stream whose first packet is neither Vorbis nor Opus";
   const std::size_t shown = length < 16 ? length : 16;
   std::size_t text = 0;
   for (std::size_t i = 0; i < length; ++i) {

@@ -10,6 +10,7 @@ enum class SoundKind {
   wave,        // "RIFF"...."WAVE" or "RF64"...."WAVE"
   ogg_vorbis,  // Ogg whose first packet is a Vorbis identification header
   ogg_opus,    // Ogg whose first packet is "OpusHead"
+  ogg_other,   // any other Ogg stream: not decoded (libsndfile leaks on some)
   other,       // left to libsndfile, which knows its own formats by content
 };
 

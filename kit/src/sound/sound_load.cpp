@@ -78,6 +78,7 @@ DecodeResult load_by_kind(SoundKind kind, const SoundFile& file, Decoded& out,
       if (result == DecodeResult::ok) out.how += ", not mapped: " + why_not;
       return result;
     }
+    case SoundKind::ogg_other: return DecodeResult::not_recognised;
     case SoundKind::other: break;
   }
   return decode_with_sndfile(file, out, cause);
