@@ -1,0 +1,119 @@
+// Times complex_fft beside FFTW and KissFFT, backward direction (negative
+// exponent), N = 128 .. 32768 points. Every contender transforms the same
+// random input in place (KissFFT out of place, from an unchanging input) and
+// gets it refreshed every 16 calls so that the values stay finite.
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+#include <kiss_fft.h>
+
+#include <complex>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "dsp/fft.h"
+#include "kissfft.hh"
+
+namespace {
+
+constexpr int REFRESH = 16;
+
+std::vector<double> random_input(int n) {
+  std::mt19937_64 gen(12345);
+  std::uniform_real_distribution<double> dist(-1.0, 1.0);
+  std::vector<double> v(n);
+  for (double& x : v) x = dist(gen);
+  return v;
+}
+
+// Runs `transform` in the timing loop, copying the input back every REFRESH
+// calls.
+template <class Transform>
+void timed(benchmark::State& state, double* data, const std::vector<double>& input, Transform transform) {
+  int since = 0;
+  for (auto _ : state) {
+    if (++since == REFRESH) {
+      std::memcpy(data, input.data(), input.size() * sizeof(double));
+      since = 0;
+    }
+    transform();
+    benchmark::DoNotOptimize(data);
+    benchmark::ClobberMemory();
+  }
+  state.counters["points"] = static_cast<double>(input.size() / 2);
+}
+
+void BM_complex_fft(benchmark::State& state) {
+  const int n = 2 * static_cast<int>(state.range(0));
+  const std::vector<double> input = random_input(n);
+  std::vector<double> a = input;
+  std::vector<int> work(2 + 256, 0);
+  std::vector<double> w(n / 2);
+  complex_fft(n, -1, a.data(), work.data(), w.data());  // builds the tables
+  a = input;
+  timed(state, a.data(), input, [&] { complex_fft(n, -1, a.data(), work.data(), w.data()); });
+}
+
+// The viewer's call: element 0 of the work area reset before every call, so
+// that both tables are rebuilt each time.
+void BM_complex_fft_viewer(benchmark::State& state) {
+  const int n = 2 * static_cast<int>(state.range(0));
+  const std::vector<double> input = random_input(n);
+  std::vector<double> a = input;
+  std::vector<int> work(66);
+  std::vector<double> w(2048);
+  timed(state, a.data(), input, [&] {
+    work[0] = 0;
+    complex_fft(n, -1, a.data(), work.data(), w.data());
+  });
+}
+
+void BM_fftw_measure(benchmark::State& state) {
+  const int N = static_cast<int>(state.range(0));
+  const std::vector<double> input = random_input(2 * N);
+  fftw_complex* a = fftw_alloc_complex(N);
+  fftw_plan plan = fftw_plan_dft_1d(N, a, a, FFTW_FORWARD, FFTW_MEASURE);  // MEASURE overwrites a
+  std::memcpy(a, input.data(), input.size() * sizeof(double));
+  timed(state, reinterpret_cast<double*>(a), input, [&] { fftw_execute(plan); });
+  fftw_destroy_plan(plan);
+  fftw_free(a);
+}
+
+void BM_kissfft_double(benchmark::State& state) {
+  const int N = static_cast<int>(state.range(0));
+  const std::vector<double> input = random_input(2 * N);
+  std::vector<std::complex<double>> in(N), out(N);
+  for (int p = 0; p < N; p++) in[p] = {input[2 * p], input[2 * p + 1]};
+  const kissfft<double> fft(N, false);  // forward: negative exponent
+  timed(state, reinterpret_cast<double*>(in.data()), input, [&] { fft.transform(in.data(), out.data()); });
+}
+
+// The package's C library, single precision only: for reference.
+void BM_kissfft_float(benchmark::State& state) {
+  const int N = static_cast<int>(state.range(0));
+  const std::vector<double> input = random_input(2 * N);
+  std::vector<kiss_fft_cpx> in(N), out(N);
+  for (int p = 0; p < N; p++) in[p] = {static_cast<float>(input[2 * p]), static_cast<float>(input[2 * p + 1])};
+  kiss_fft_cfg cfg = kiss_fft_alloc(N, 0, nullptr, nullptr);
+  for (auto _ : state) {
+    kiss_fft(cfg, in.data(), out.data());
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["points"] = N;
+  kiss_fft_free(cfg);
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+  b->RangeMultiplier(2)->Range(128, 32768)->Repetitions(9)->ReportAggregatesOnly(true)->MinTime(0.05);
+}
+
+BENCHMARK(BM_complex_fft)->Apply(sizes);
+BENCHMARK(BM_complex_fft_viewer)->Arg(2048)->Repetitions(9)->ReportAggregatesOnly(true)->MinTime(0.05);
+BENCHMARK(BM_fftw_measure)->Apply(sizes);
+BENCHMARK(BM_kissfft_double)->Apply(sizes);
+BENCHMARK(BM_kissfft_float)->Apply(sizes);
+
+}  // namespace
+
+BENCHMARK_MAIN();
