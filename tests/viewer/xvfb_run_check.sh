@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# End-to-end run of a real program (spectrogram or spectrogram-earlier) under
+# Xvfb: a short stereo recording, Space / Enter / Escape sent with xdotool, a
+# screenshot of the final frame checked at fixed pixels, exit code 0.
+#
+#   xvfb_run_check.sh PROGRAM MAKE_DEMO_RECORDING
+# Exit 77 (skipped) when Xvfb, xdotool or ImageMagick is missing.
+set -uo pipefail
+program="$1"
+generator="$2"
+
+if [ -z "${XVFB_CHECK_INSIDE:-}" ]; then
+  for tool in xvfb-run xdotool /usr/bin/import /usr/bin/convert; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+      echo "skipped: $tool is not installed"
+      exit 77
+    fi
+  done
+  export XVFB_CHECK_INSIDE=1
+  exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$@"
+fi
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+"$generator" 1.wav 3 2 44100 || { echo "cannot write the recording"; exit 1; }
+
+"$program" 2>stderr.txt &
+pid=$!
+wid="$(timeout 20 xdotool search --sync --onlyvisible --name '^spectrogram$' | head -1)"
+if [ -z "$wid" ]; then
+  echo "no window"; kill "$pid"; wait "$pid"; exit 1
+fi
+xdotool windowfocus --sync "$wid"
+sleep 0.3
+xdotool keydown space; sleep 0.5; xdotool keyup space; sleep 0.3
+xdotool keydown Return; sleep 0.1; xdotool keyup Return; sleep 0.3
+xdotool keydown Escape; sleep 0.1; xdotool keyup Escape
+sleep 1  # the final frame stays for three seconds
+import -window "$wid" shot.png
+wait "$pid"
+rc=$?
+cat stderr.txt
+[ "$rc" -eq 0 ] || { echo "exit code $rc, want 0"; exit 1; }
+
+fail=0
+# pixel X Y EXPECTED_HEX [what]
+pixel() {
+  local got
+  got="$(/usr/bin/convert shot.png -crop "1x1+$1+$2" +repage -depth 8 txt:- | tail -1 |
+         grep -o '#[0-9A-Fa-f]\{6\}' | head -1 | tr a-f A-F)"
+  if [ "$got" != "$3" ]; then
+    echo "pixel ($1,$2) ${4:-}: $got, want $3"
+    fail=1
+  fi
+}
+
+size="$(/usr/bin/convert shot.png -format '%wx%h' info:)"
+case "$(basename "$program")" in
+  spectrogram)
+    [ "$size" = "1364x967" ] || { echo "size $size, want 1364x967"; exit 1; }
+    pixel 39 0 '#FFFFFF' 'left axis'
+    pixel 39 966 '#FFFFFF' 'left axis'
+    pixel 0 164 '#FFFFFF' 'left top border from x 0'
+    pixel 1363 164 '#FFFFFF' 'left top border'
+    pixel 40 526 '#FFFFFF' 'left bottom border'
+    pixel 20 526 '#000000' 'left bottom border starts at 40'
+    pixel 40 82 '#FFFFFF' 'strip divider'
+    pixel 20 82 '#000000' 'strip divider starts at 40'
+    pixel 1363 566 '#FFFFFF' 'right top border'
+    pixel 1363 927 '#FFFFFF' 'right bottom border'
+    pixel 1363 41 '#808080' 'left zero line'
+    pixel 1363 123 '#808080' 'right zero line'
+    pixel 700 465 '#B5B5B5' 'floor line 1, left'
+    pixel 100 465 '#B5B5B5' 'floor line 1 first pixel'
+    pixel 700 345 '#5A5A5A' 'floor line 3, left'
+    pixel 1363 225 '#2D2D2D' 'floor line 5 last pixel'
+    pixel 700 806 '#808080' 'floor line 2, right'
+    pixel 700 686 '#404040' 'floor line 4, right'
+    pixel 1350 920 '#000000' 'cleared area'
+    ;;
+  spectrogram-earlier)
+    [ "$size" = "1104x967" ] || { echo "size $size, want 1104x967"; exit 1; }
+    pixel 79 0 '#FFFFFF' 'left axis'
+    pixel 79 966 '#FFFFFF' 'left axis'
+    pixel 0 164 '#FFFFFF' 'left top border from x 0'
+    pixel 80 526 '#FFFFFF' 'left bottom border'
+    pixel 20 526 '#000000' 'left bottom border starts at 80'
+    pixel 1103 927 '#FFFFFF' 'right bottom border'
+    pixel 1103 41 '#808080' 'left zero line'
+    pixel 1103 123 '#808080' 'right zero line'
+    pixel 172 300 '#5B5B5B' 'tick line 2k'
+    pixel 1101 800 '#5B5B5B' 'tick line 22k'
+    pixel 500 257 '#808080' 'level line -20, left'
+    pixel 172 257 '#808080' 'level line over the tick line'
+    pixel 500 845 '#808080' 'level line -60, right'
+    pixel 1000 900 '#000000' 'cleared area'
+    ;;
+  *) echo "unknown program $program"; exit 1 ;;
+esac
+if [ "$fail" -ne 0 ]; then
+  mkdir -p /tmp/viewer-xvfb-failures && cp shot.png "/tmp/viewer-xvfb-failures/$(basename "$program").png"
+  echo "screenshot kept in /tmp/viewer-xvfb-failures"
+  exit 1
+fi
+echo "final frame of $(basename "$program") checked"
