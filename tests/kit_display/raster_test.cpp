@@ -129,8 +129,8 @@ TEST(Lines, ClippingKeepsThePixelsInside) {
 TEST(Lines, ClippedLineEqualsACropOfTheUnclippedOne) {
   constexpr int M = 100;  // margin of the big surface
   for (const LineCase& c : CLIPPED) {
-    if (std::abs(c.x1) > M || std::abs(c.x2) > M + 64 || std::abs(c.y1) > M || std::abs(c.y2) > M + 48)
-      continue;
+    auto far = [](int v, int limit) { return std::llabs(static_cast<long long>(v)) > limit; };
+    if (far(c.x1, M) || far(c.x2, M + 64) || far(c.y1, M) || far(c.y2, M + 48)) continue;
     SCOPED_TRACE(c.name);
     kit::Surface small = blank(64, 48), big = blank(64 + 2 * M, 48 + 2 * M);
     kit::draw_line(small, c.x1, c.y1, c.x2, c.y2, INK);

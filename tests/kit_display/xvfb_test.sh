@@ -4,7 +4,8 @@
 # pixel, and a close (SIGTERM) during a pause ends the run at once with 0.
 # Exit code 77 (skipped) where Xvfb, xdotool or ImageMagick is missing.
 set -u
-probe="$1"
+self="$(realpath "$0")"
+probe="$(realpath "$1")"
 
 if [ "${2:-}" != "--inside" ]; then
   for tool in xvfb-run xdotool import compare; do
@@ -16,16 +17,24 @@ if [ "${2:-}" != "--inside" ]; then
   work="$(mktemp -d)"
   trap 'rm -rf "$work"' EXIT
   cd "$work" || exit 1
-  xvfb-run -a -s "-screen 0 1920x1080x24" bash "$0" "$probe" --inside
+  xvfb-run -a -s "-screen 0 1920x1080x24" bash "$self" "$probe" --inside
   exit $?
 fi
 
 fail() { echo "FAIL: $*"; cat probe.out 2>/dev/null; exit 1; }
 export SDL_VIDEODRIVER=x11
 
+# In the sanitizer build: Mesa's driver is unloaded when SDL quits, after
+# which LeakSanitizer can neither name nor suppress its one-time allocations.
+# Loading it up front keeps it resident (libasan must come first).
+preload=""
+asan="$(ldd "$probe" | awk '/libasan/ { print $3 }')"
+driver="$(find /usr/lib -name swrast_dri.so 2>/dev/null | head -1)"
+if [ -n "$asan" ] && [ -n "$driver" ]; then preload="$asan $driver"; fi
+
 start_probe() {
   rm -f ready surface.ppm
-  KIT_PROBE_MODE="$1" "$probe" >probe.out 2>&1 &
+  LD_PRELOAD="$preload" KIT_PROBE_MODE="$1" "$probe" >probe.out 2>&1 &
   pid=$!
   wid="$(timeout 10 xdotool search --sync --onlyvisible --name '^spectrogram$' | head -1)"
   [ -n "$wid" ] || fail "no window titled spectrogram"
