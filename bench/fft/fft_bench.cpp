@@ -6,6 +6,7 @@
 #include <fftw3.h>
 #include <kiss_fft.h>
 
+#include <algorithm>
 #include <complex>
 #include <cstring>
 #include <random>
@@ -104,12 +105,17 @@ void BM_kissfft_float(benchmark::State& state) {
   kiss_fft_free(cfg);
 }
 
-void sizes(benchmark::internal::Benchmark* b) {
-  b->RangeMultiplier(2)->Range(128, 32768)->Repetitions(9)->ReportAggregatesOnly(true)->MinTime(0.05);
+// Minimum beside the median: on a busy machine it is the steadier figure.
+double smallest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+void repeated(benchmark::internal::Benchmark* b) {
+  b->Repetitions(9)->ReportAggregatesOnly(true)->MinTime(0.05)->ComputeStatistics("min", smallest);
 }
 
+void sizes(benchmark::internal::Benchmark* b) { repeated(b->RangeMultiplier(2)->Range(128, 32768)); }
+
 BENCHMARK(BM_complex_fft)->Apply(sizes);
-BENCHMARK(BM_complex_fft_viewer)->Arg(2048)->Repetitions(9)->ReportAggregatesOnly(true)->MinTime(0.05);
+BENCHMARK(BM_complex_fft_viewer)->Arg(2048)->Apply(repeated);
 BENCHMARK(BM_fftw_measure)->Apply(sizes);
 BENCHMARK(BM_kissfft_double)->Apply(sizes);
 BENCHMARK(BM_kissfft_float)->Apply(sizes);
