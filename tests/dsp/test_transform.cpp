@@ -2,6 +2,8 @@
 // contract: sign and scaling, table rebuild rule, small lengths.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "dsp/fft.h"
 #include "fft_test_util.h"
 
@@ -21,8 +23,10 @@ void check_against(int n, int direction, bool direct) {
   const int sign = direction >= 0 ? 1 : -1;
   const std::vector<cld> ref = direct ? direct_dft(z, sign) : reference_fft(z, sign);
   const ErrorMeasure e = measure(a.data(), ref);
-  ::testing::Test::RecordProperty("rel_error_" + std::to_string(n) + (direction < 0 ? "_bwd" : "_fwd"),
-                                  std::to_string(static_cast<double>(e.relative())));
+  // Kept in the XML report (--gtest_output=xml), not printed.
+  char figure[32];
+  std::snprintf(figure, sizeof figure, "%.3e", static_cast<double>(e.relative()));
+  ::testing::Test::RecordProperty("rel_error_" + std::to_string(n) + (direction < 0 ? "_bwd" : "_fwd"), figure);
   EXPECT_LE(e.relative(), TOLERANCE) << "n = " << n << " direction " << direction;
 }
 
