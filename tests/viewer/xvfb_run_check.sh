@@ -25,7 +25,16 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 "$generator" 1.wav 3 2 44100 || { echo "cannot write the recording"; exit 1; }
 
-"$program" 2>stderr.txt &
+# In the sanitizer build: Mesa's driver is unloaded when SDL quits, after
+# which LeakSanitizer can neither name nor suppress its one-time allocations.
+# Loading it up front keeps it resident (libasan must come first).
+preload=""
+asan="$(ldd "$program" | awk '/libasan/ { print $3 }')"
+driver="$(find /usr/lib -name swrast_dri.so 2>/dev/null | head -1)"
+if [ -n "$asan" ] && [ -n "$driver" ]; then preload="$asan $driver"; fi
+
+export SDL_VIDEODRIVER=x11
+LD_PRELOAD="$preload" "$program" 2>stderr.txt &
 pid=$!
 wid="$(timeout 20 xdotool search --sync --onlyvisible --name '^spectrogram$' | head -1)"
 if [ -z "$wid" ]; then
