@@ -9,6 +9,7 @@
 #include <sound/sound_table.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -48,7 +49,12 @@ bool write_file(const std::string& path, int format, int rate, const std::vector
     std::fprintf(stderr, "%s: %s\n", path.c_str(), sf_strerror(nullptr));
     return false;
   }
-  sf_writef_short(out, s.data(), static_cast<sf_count_t>(s.size() / 2));
+  // In one-second blocks: the Ogg encoders fail on one call of ten minutes.
+  const std::size_t block = static_cast<std::size_t>(rate) * 2;
+  for (std::size_t at = 0; at < s.size(); at += block) {
+    const std::size_t n = std::min(block, s.size() - at);
+    sf_writef_short(out, s.data() + at, static_cast<sf_count_t>(n / 2));
+  }
   sf_close(out);
   return true;
 }
@@ -92,6 +98,7 @@ void measure(const char* label, const std::string& path, bool mapping, bool touc
 
 int main(int argc, char** argv) {
   const double minutes = argc > 1 ? std::atof(argv[1]) : 10.0;
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   char dir[] = "/tmp/decode_speed_XXXXXX";
   if (!mkdtemp(dir) || chdir(dir) != 0) return 1;
   const std::string d = dir;
