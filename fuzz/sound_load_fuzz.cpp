@@ -3,7 +3,6 @@
 #include <kit/kit.h>
 #include <log.h>
 #include <sound/sound_table.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -14,9 +13,9 @@ namespace {
 
 const char* const INPUT = "input.bin";
 
-void enter_scratch_dir() {
-  char dir[] = "/tmp/sound_fuzz_XXXXXX";
-  if (!mkdtemp(dir) || chdir(dir) != 0) std::abort();
+// The input file and Log.txt are written to the working directory, which
+// scripts/fuzz makes a scratch folder of the fuzz build.
+void set_limits() {
   // Decompression can turn a few bytes into gigabytes of frames; a lower
   // bound keeps the fuzzer inside its memory limit and takes the same
   // "out of memory" path as a failed allocation.
@@ -26,7 +25,7 @@ void enter_scratch_dir() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const bool ready = (enter_scratch_dir(), true);
+  static const bool ready = (set_limits(), true);
   (void)ready;
   std::FILE* f = std::fopen(INPUT, "wb");
   if (!f) std::abort();
