@@ -86,6 +86,14 @@ inline cpx turn_m45(cpx z, double h) { return {(z.re + z.im) * h, (z.im - z.re) 
 
 #endif
 
+// load for code written once for single points and for wider groups of them.
+template <class P>
+P load_as(const double* p);
+template <>
+inline cpx load_as<cpx>(const double* p) {
+  return load(p);
+}
+
 // t*z for a factor held as a pair: (t.re*z.re - t.im*z.im, t.re*z.im + t.im*z.re)
 inline cpx mul(cpx t, cpx z) { return turn(z, re(t), im(t)); }
 // conj(t)*z

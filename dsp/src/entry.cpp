@@ -2,10 +2,15 @@
 // Every butterfly uses the positive exponent; the backward direction comes
 // from conjugation (n > 32), index-negating permutations (32 and 16) or its
 // own 4-point kernel (8).
+// This file is compiled a second time, for AVX, by transform_avx.cpp
+// (DSP_WIDE_PAIRS); the entry itself exists once.
 #include <cassert>
 
 #include "dsp/fft.h"
 #include "fft_internal.h"
+#ifndef DSP_WIDE_PAIRS
+#include "fft_paths.h"
+#endif
 
 namespace {
 
@@ -58,15 +63,46 @@ void forward_core(int n, double* a, const int* work, int nw, const double* w) { 
 
 void backward_core(int n, double* a, const int* work, int nw, const double* w) { core<true>(n, a, work, nw, w); }
 
-void complex_fft(int n, int direction, double* a, int* work, double* w) {
+#ifndef DSP_WIDE_PAIRS
+
+bool fft_path_available(FftPath path) {
+#ifdef DSP_AVX_PATH
+  if (path == FftPath::avx) {
+    __builtin_cpu_init();  // in case of a call from a static constructor
+    return __builtin_cpu_supports("avx");
+  }
+#endif
+  return path == FftPath::pairs;
+}
+
+void complex_fft_on(FftPath path, int n, int direction, double* a, int* work, double* w) {
   assert(n >= 2 && (n & (n - 1)) == 0);
+  assert(fft_path_available(path));
   int nw = work[0];
   if (n > 4 * nw) {
     nw = n >> 2;
     build_twiddle_table(nw, work, w);
   }
+#ifdef DSP_AVX_PATH
+  if (path == FftPath::avx) {
+    if (direction >= 0)
+      avx::forward_core(n, a, work, nw, w);
+    else
+      avx::backward_core(n, a, work, nw, w);
+    return;
+  }
+#else
+  (void)path;
+#endif
   if (direction >= 0)
     forward_core(n, a, work, nw, w);
   else
     backward_core(n, a, work, nw, w);
 }
+
+void complex_fft(int n, int direction, double* a, int* work, double* w) {
+  const FftPath path = fft_path_available(FftPath::avx) ? FftPath::avx : FftPath::pairs;
+  complex_fft_on(path, n, direction, a, work, w);
+}
+
+#endif

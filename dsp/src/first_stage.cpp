@@ -3,28 +3,34 @@
 // the half-angle identity (e^ia + e^ib) * 0.5/cos((b-a)/2) = e^i(a+b)/2, and
 // the second half of each quarter uses mirror images, so no trigonometric
 // function runs here.
+// The AVX build (DSP_WIDE_PAIRS) runs the neighbouring butterflies j and
+// j + 2, and their mirrors, in one register each.
 #include "complex_pair.h"
 #include "fft_internal.h"
+#ifdef DSP_WIDE_PAIRS
+#include "complex_pair_wide.h"
+#endif
 
 namespace {
 
+template <class P>
 struct Sums {
-  cpx x0, x1, x2, x3;
+  P x0, x1, x2, x3;
 };
 
 // The backward direction reads the input conjugated; its conjugation is
 // undone by the final permutation, not here.
-template <bool Bwd>
-inline Sums butterfly_sums(const double* p, int q) {
-  cpx a0 = load(p);
-  cpx a2 = load(p + 2 * q);
+template <bool Bwd, class P>
+inline Sums<P> butterfly_sums(const double* p, int q) {
+  P a0 = load_as<P>(p);
+  P a2 = load_as<P>(p + 2 * q);
   if constexpr (Bwd) {
     a0 = conj(a0);
     a2 = conj(a2);
   }
-  const cpx a1 = load(p + q);
-  const cpx a3 = load(p + 3 * q);
-  Sums s{a0 + a2, a0 - a2, a1 + a3, a1 - a3};
+  const P a1 = load_as<P>(p + q);
+  const P a3 = load_as<P>(p + 3 * q);
+  Sums<P> s{a0 + a2, a0 - a2, a1 + a3, a1 - a3};
   if constexpr (Bwd) {
     // x2 and x3 enter what follows with their imaginary parts negated.
     s.x2 = conj(s.x2);
@@ -33,15 +39,16 @@ inline Sums butterfly_sums(const double* p, int q) {
   return s;
 }
 
+template <class P>
 struct Pair {
-  cpx u, v;
+  P u, v;
 };
 
 // Stores the first two points of butterfly g and returns u = x1 + i*x3 and
 // v = x1 - i*x3, still to be turned.
-template <bool Bwd>
-inline Pair butterfly_top(double* a, int g, int q) {
-  const Sums s = butterfly_sums<Bwd>(a + g, q);
+template <bool Bwd, class P = cpx>
+inline Pair<P> butterfly_top(double* a, int g, int q) {
+  const Sums<P> s = butterfly_sums<Bwd, P>(a + g, q);
   store(a + g, s.x0 + s.x2);
   store(a + g + q, s.x0 - s.x2);
   return {add_i(s.x1, s.x3), sub_i(s.x1, s.x3)};
@@ -49,17 +56,33 @@ inline Pair butterfly_top(double* a, int g, int q) {
 
 // Butterfly g with t1 = (c1.re, c1.im) and t3 = conj of the stored triple
 // angle pair c3.
-template <bool Bwd>
-inline void butterfly(double* a, int g, int q, cpx t1, cpx c3) {
-  const Pair uv = butterfly_top<Bwd>(a, g, q);
+template <bool Bwd, class P>
+inline void butterfly(double* a, int g, int q, P t1, P c3) {
+  const Pair<P> uv = butterfly_top<Bwd, P>(a, g, q);
   store(a + g + 2 * q, mul(t1, uv.u));
   store(a + g + 3 * q, mul_conj(c3, uv.v));
 }
 
 // The mirror butterfly q - g: t1 = (c1.im, c1.re), t3 = (c3.im, -c3.re).
-template <bool Bwd>
-inline void mirror_butterfly(double* a, int g, int q, cpx c1, cpx c3) {
+template <bool Bwd, class P>
+inline void mirror_butterfly(double* a, int g, int q, P c1, P c3) {
   butterfly<Bwd>(a, g, q, swap(c1), swap(c3));
+}
+
+// Butterflies j and j + 2 with factors t and c, and their mirrors.
+template <bool Bwd>
+inline void four_butterflies(double* a, int j, int q, cpx t1, cpx t3, cpx c1, cpx c3) {
+#ifdef DSP_WIDE_PAIRS
+  const cpx2 f1 = join(t1, c1), f3 = join(t3, c3);
+  butterfly<Bwd>(a, j, q, f1, f3);
+  // q - j - 2 comes first in memory.
+  mirror_butterfly<Bwd>(a, q - j - 2, q, reversed(f1), reversed(f3));
+#else
+  butterfly<Bwd>(a, j, q, t1, t3);
+  butterfly<Bwd>(a, j + 2, q, c1, c3);
+  mirror_butterfly<Bwd>(a, q - j, q, t1, t3);
+  mirror_butterfly<Bwd>(a, q - j - 2, q, c1, c3);
+#endif
 }
 
 template <bool Bwd>
@@ -68,7 +91,7 @@ void first_stage(int n, double* a, const double* w) {
   const int q = 2 * h;
 
   {
-    const Pair uv = butterfly_top<Bwd>(a, 0, q);
+    const Pair<cpx> uv = butterfly_top<Bwd>(a, 0, q);
     store(a + 2 * q, uv.u);
     store(a + 3 * q, uv.v);
   }
@@ -89,10 +112,7 @@ void first_stage(int n, double* a, const double* w) {
     t3 = scale(f3, c3 + n3);
     c1 = n1;
     c3 = n3;
-    butterfly<Bwd>(a, j, q, t1, t3);
-    butterfly<Bwd>(a, j + 2, q, c1, c3);
-    mirror_butterfly<Bwd>(a, q - j, q, t1, t3);
-    mirror_butterfly<Bwd>(a, q - j - 2, q, c1, c3);
+    four_butterflies<Bwd>(a, j, q, t1, t3, c1, c3);
   }
 
   // The upper neighbour of butterfly h - 2 is the angle pi/4: (r, r) for the
@@ -103,7 +123,7 @@ void first_stage(int n, double* a, const double* w) {
   butterfly<Bwd>(a, h - 2, q, t1, t3);
 
   {
-    const Pair uv = butterfly_top<Bwd>(a, h, q);
+    const Pair<cpx> uv = butterfly_top<Bwd>(a, h, q);
     store(a + h + 2 * q, turn45(uv.u, r));
     store(a + h + 3 * q, turn_m45(uv.v, -r));
   }

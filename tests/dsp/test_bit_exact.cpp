@@ -1,11 +1,13 @@
 // Fingerprints of complete transforms, recorded from the scalar build of the
-// complex pairs (-DSPECTROGRAM_DSP_SCALAR_PAIRS=ON): the SSE2 build must give
-// the same bits for every length and direction.
+// complex pairs (-DSPECTROGRAM_DSP_SCALAR_PAIRS=ON): the SSE2 build, its AVX
+// path and the scalar build itself (dsp_scalar_tests) must give the same bits
+// for every length and direction.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
 #include "dsp/fft.h"
+#include "fft_paths.h"
 #include "fft_test_util.h"
 
 namespace {
@@ -19,11 +21,15 @@ std::uint64_t fingerprint(const std::vector<double>& a) {
   return h;
 }
 
-std::uint64_t transform_fingerprint(int n, int direction) {
+// complex_fft itself, or the given path of the library.
+std::uint64_t transform_fingerprint(int n, int direction, const FftPath* path = nullptr) {
   std::vector<double> a = random_doubles(n, 4242 + n);
   Tables t(n / 4, false);
   t.work[0] = 0;
-  complex_fft(n, direction, a.data(), t.work.data(), t.w.data());
+  if (path)
+    complex_fft_on(*path, n, direction, a.data(), t.work.data(), t.w.data());
+  else
+    complex_fft(n, direction, a.data(), t.work.data(), t.w.data());
   return fingerprint(a);
 }
 
@@ -50,4 +56,23 @@ TEST(BitExact, TransformsMatchTheScalarBuild) {
   }
 }
 
+std::string path_name(FftPath p) { return p == FftPath::avx ? "avx" : "pairs"; }
+
+class BitExactPath : public testing::TestWithParam<FftPath> {};
+
+TEST_P(BitExactPath, TransformsMatchTheScalarBuild) {
+  const FftPath path = GetParam();
+  if (!fft_path_available(path)) GTEST_SKIP() << "this processor cannot run the path";
+  for (const Fingerprint& f : RECORDED) {
+    EXPECT_EQ(transform_fingerprint(f.n, 1, &path), f.fwd) << f.n;
+    EXPECT_EQ(transform_fingerprint(f.n, -1, &path), f.bwd) << f.n;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPath, BitExactPath, testing::Values(FftPath::pairs, FftPath::avx),
+                         [](const testing::TestParamInfo<FftPath>& p) { return path_name(p.param); });
+
 }  // namespace
+
+// Readable parameters in failure messages.
+void PrintTo(FftPath p, std::ostream* os) { *os << path_name(p); }
