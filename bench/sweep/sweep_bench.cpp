@@ -1,0 +1,180 @@
+// The whole program path, WinMain on the headless kit (presents do not wait),
+// on recordings the benchmark writes: per recording the time to the first
+// present, the median and worst CPU time of a column (thread CPU time between
+// two presents), the sweep's wall time from the first to the final present,
+// and the peak anonymous resident memory (RssAnon, sampled at every present).
+//
+//   sweep_bench_main [--dir DIR] [--columns N] [--repeat R] [SECONDSxCHANNELS ...]
+//
+// Default recordings: 60x1 60x2 3600x1 3600x2 25200x1 25200x2, 44.1 kHz.
+// --columns N stops each sweep with Escape after N columns (0: the whole
+// sweep). Each run happens in a child process, so that memory figures are
+// those of one run; the recording is deleted after its runs.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench_recording.h"
+#include "kit/headless.h"
+#include "kit/kit.h"
+
+namespace {
+
+constexpr int RATE = 44100;
+
+double clock_seconds(clockid_t id) {
+  timespec t;
+  clock_gettime(id, &t);
+  return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+}
+
+long rss_anon_kb() {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (f == nullptr) return -1;
+  char line[256];
+  long kb = -1;
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    if (std::strncmp(line, "RssAnon:", 8) == 0) kb = std::atol(line + 8);
+  }
+  std::fclose(f);
+  return kb;
+}
+
+struct Present {
+  double cpu_in;   // thread CPU time when the present reached the sink
+  double cpu_out;  // and when the sink was done (its own work excluded)
+  double wall;
+};
+
+struct Case {
+  long long seconds;
+  int channels;
+};
+
+// How the kit loaded the recording, from its log line.
+std::string load_path() {
+  std::ifstream log("Log.txt");
+  std::string line;
+  while (std::getline(log, line)) {
+    if (line.find("Sound \"1.wav\" loaded") == std::string::npos) continue;
+    if (line.find("mapped") != std::string::npos) return "mapped";
+    return "decoded";
+  }
+  return "?";
+}
+
+double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[static_cast<std::size_t>(p * (v.size() - 1) + 0.5)];
+}
+
+// Runs WinMain once in the current directory and prints one row.
+int measure_run(const Case& c, long columns) {
+  std::vector<Present> presents;
+  presents.reserve(1400);
+  long peak_kb = rss_anon_kb();
+  kit_headless::set_frame_sink([&](const kit_headless::Frame&) {
+    Present p{clock_seconds(CLOCK_THREAD_CPUTIME_ID), 0, clock_seconds(CLOCK_MONOTONIC)};
+    peak_kb = std::max(peak_kb, rss_anon_kb());
+    p.cpu_out = clock_seconds(CLOCK_THREAD_CPUTIME_ID);
+    presents.push_back(p);
+  });
+  // Present 0 is the static picture; after column N's present N + 1 have been made.
+  if (columns > 0) kit_headless::script_key(KIT_KEY_ESCAPE, columns + 1, 1L << 40);
+  const double start = clock_seconds(CLOCK_MONOTONIC);
+  const int rc = WinMain(nullptr, nullptr, nullptr, 0);
+  peak_kb = std::max(peak_kb, rss_anon_kb());
+  if (rc != 0 || presents.size() < 3) {
+    std::fprintf(stderr, "sweep_bench: the run ended with %d after %zu presents\n", rc,
+                 presents.size());
+    return 1;
+  }
+  // Columns: the intervals between present 0 and the last column's present.
+  std::vector<double> column_ms;
+  for (std::size_t i = 1; i + 1 < presents.size(); ++i) {
+    column_ms.push_back((presents[i].cpu_in - presents[i - 1].cpu_out) * 1e3);
+  }
+  std::printf("%6lldx%d  %-7s %7zu  %9.1f  %9.3f  %9.3f  %9.2f  %9.1f\n", c.seconds, c.channels,
+              load_path().c_str(), column_ms.size(), (presents.front().wall - start) * 1e3,
+              percentile(column_ms, 0.5), *std::max_element(column_ms.begin(), column_ms.end()),
+              presents.back().wall - presents.front().wall, peak_kb / 1024.0);
+  std::fflush(stdout);
+  return 0;
+}
+
+bool parse_case(const char* s, Case& c) {
+  char x = 0;
+  return std::sscanf(s, "%lld%c%d", &c.seconds, &x, &c.channels) == 3 && x == 'x' &&
+         c.seconds > 0 && (c.channels == 1 || c.channels == 2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string dir_root = "/tmp";
+  long columns = 0;
+  int repeat = 1;
+  std::vector<Case> cases;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    Case c{};
+    if (a == "--dir" && i + 1 < argc) {
+      dir_root = argv[++i];
+    } else if (a == "--columns" && i + 1 < argc) {
+      columns = std::atol(argv[++i]);
+    } else if (a == "--repeat" && i + 1 < argc) {
+      repeat = std::max(1, std::atoi(argv[++i]));
+    } else if (parse_case(argv[i], c)) {
+      cases.push_back(c);
+    } else {
+      std::fprintf(stderr,
+                   "usage: %s [--dir DIR] [--columns N] [--repeat R] [SECONDSxCHANNELS ...]\n",
+                   argv[0]);
+      return 2;
+    }
+  }
+  if (cases.empty()) cases = {{60, 1}, {60, 2}, {3600, 1}, {3600, 2}, {25200, 1}, {25200, 2}};
+
+  std::printf("# 44.1 kHz 16-bit WAV; columns: %s\n",
+              columns > 0 ? (std::to_string(columns) + " (then Escape)").c_str() : "all");
+  std::printf("%9s  %-7s %7s  %9s  %9s  %9s  %9s  %9s\n", "recording", "load", "columns",
+              "first ms", "median ms", "worst ms", "sweep s", "RssAnon MB");
+  std::fflush(stdout);
+  int failures = 0;
+  for (const Case& c : cases) {
+    std::string dir = dir_root + "/sweep_bench.XXXXXX";
+    if (mkdtemp(dir.data()) == nullptr) {
+      std::perror("sweep_bench: mkdtemp");
+      return 1;
+    }
+    const std::string wav = dir + "/1.wav";
+    if (!write_bench_recording(wav, c.seconds, c.channels, RATE)) {
+      ++failures;
+    } else {
+      for (int r = 0; r < repeat; ++r) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+          if (chdir(dir.c_str()) != 0) _exit(1);
+          _exit(measure_run(c, columns));
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failures;
+      }
+    }
+    unlink(wav.c_str());
+    unlink((dir + "/Log.txt").c_str());
+    rmdir(dir.c_str());
+  }
+  return failures == 0 ? 0 : 1;
+}
