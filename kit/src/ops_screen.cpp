@@ -5,13 +5,10 @@
 #include "kit/kit.h"
 #include "log.h"
 #include "ops_common.h"
-#include "sound_release.h"
+#include "sound/sound_table.h"
 #include "state.h"
 #include "text.h"
 #include "trace.h"
-
-// Stands in when the sound part is not linked; its own definition wins.
-__attribute__((weak)) void kit::sound_release_all() {}
 
 namespace kit {
 namespace {
