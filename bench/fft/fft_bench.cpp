@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dsp/fft.h"
+#include "fft_paths.h"
 #include "kissfft.hh"
 
 namespace {
@@ -53,6 +54,19 @@ void BM_complex_fft(benchmark::State& state) {
   complex_fft(n, -1, a.data(), work.data(), w.data());  // builds the tables
   a = input;
   timed(state, a.data(), input, [&] { complex_fft(n, -1, a.data(), work.data(), w.data()); });
+}
+
+// The portable path of the library, whatever the processor offers: what the
+// AVX path gains.
+void BM_complex_fft_portable(benchmark::State& state) {
+  const int n = 2 * static_cast<int>(state.range(0));
+  const std::vector<double> input = random_input(n);
+  std::vector<double> a = input;
+  std::vector<int> work(2 + 256, 0);
+  std::vector<double> w(n / 2);
+  complex_fft_on(FftPath::pairs, n, -1, a.data(), work.data(), w.data());
+  a = input;
+  timed(state, a.data(), input, [&] { complex_fft_on(FftPath::pairs, n, -1, a.data(), work.data(), w.data()); });
 }
 
 // The viewer's call: element 0 of the work area reset before every call, so
@@ -115,6 +129,7 @@ void repeated(benchmark::internal::Benchmark* b) {
 void sizes(benchmark::internal::Benchmark* b) { repeated(b->RangeMultiplier(2)->Range(128, 32768)); }
 
 BENCHMARK(BM_complex_fft)->Apply(sizes);
+BENCHMARK(BM_complex_fft_portable)->Apply(sizes);
 BENCHMARK(BM_complex_fft_viewer)->Arg(2048)->Apply(repeated);
 BENCHMARK(BM_fftw_measure)->Apply(sizes);
 BENCHMARK(BM_kissfft_double)->Apply(sizes);

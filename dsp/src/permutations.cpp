@@ -6,11 +6,14 @@
 
 #include "complex_pair.h"
 #include "fft_internal.h"
+#ifdef DSP_WIDE_PAIRS
+#include "complex_pair_wide.h"
+#endif
 
 namespace {
 
-template <bool Conj>
-inline cpx moved(cpx z) {
+template <bool Conj, class P>
+inline P moved(P z) {
   if constexpr (Conj) return conj(z);
   return z;
 }
@@ -29,6 +32,55 @@ inline void stay(double* a, int x) {
   if constexpr (Conj) a[x + 1] = -a[x + 1];
 }
 
+#ifdef DSP_WIDE_PAIRS
+// The swaps come in groups of four: x <-> y, x+2 <-> y+H, x+H <-> y+2 and
+// x+H+2 <-> y+H+2 (for x = y: x+2 <-> x+H, the other two stay). Held as the
+// register pairs (x, x+2) and (x+H, x+H+2), that is a 2 x 2 transpose.
+template <bool Conj>
+inline void transpose_points(double* a, int x, int H) {
+  const cpx2 lo = load2(a + x), hi = load2(a + x + H);
+  store(a + x, moved<Conj>(low_points(lo, hi)));
+  store(a + x + H, moved<Conj>(high_points(lo, hi)));
+}
+
+template <bool Conj>
+inline void swap_groups(double* a, int x, int y, int H) {
+  const cpx2 xl = load2(a + x), xh = load2(a + x + H);
+  const cpx2 yl = load2(a + y), yh = load2(a + y + H);
+  store(a + x, moved<Conj>(low_points(yl, yh)));
+  store(a + x + H, moved<Conj>(high_points(yl, yh)));
+  store(a + y, moved<Conj>(low_points(xl, xh)));
+  store(a + y + H, moved<Conj>(high_points(xl, xh)));
+}
+
+// The same walk as permute below, a group of four swaps at a time.
+template <bool Conj>
+void permute_groups(int m, int S, int H, int f, bool eight, const int* seed, double* a) {
+  for (int k = 0; k < m; k++) {
+    for (int j = 0; j < k; j++) {
+      const int u = 4 * j + f * seed[k];
+      const int v = 4 * k + f * seed[j];
+      swap_groups<Conj>(a, u, v, H);
+      if (eight) {
+        swap_groups<Conj>(a, u + S, v + 2 * S, H);
+        swap_groups<Conj>(a, u + 2 * S, v + S, H);
+        swap_groups<Conj>(a, u + 3 * S, v + 3 * S, H);
+      } else {
+        swap_groups<Conj>(a, u + S, v + S, H);
+      }
+    }
+    const int d = 4 * k + f * seed[k];
+    transpose_points<Conj>(a, d, H);
+    if (eight) {
+      swap_groups<Conj>(a, d + S, d + 2 * S, H);
+      transpose_points<Conj>(a, d + 3 * S, H);
+    } else {
+      transpose_points<Conj>(a, d + S, H);
+    }
+  }
+}
+#endif
+
 template <bool Conj>
 void permute(int n, const int* work, double* a) {
   int m = 1;
@@ -41,6 +93,10 @@ void permute(int n, const int* work, double* a) {
   const int S = 4 * m;
   const int* seed = work + m;
   const int f = (l == 8) ? 2 : 1;
+#ifdef DSP_WIDE_PAIRS
+  permute_groups<Conj>(m, S, H, f, l == 8, seed, a);
+  return;  // the swaps below one at a time are the portable build's
+#endif
 
   for (int k = 0; k < m; k++) {
     for (int j = 0; j < k; j++) {
