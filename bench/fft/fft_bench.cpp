@@ -45,28 +45,32 @@ void timed(benchmark::State& state, double* data, const std::vector<double>& inp
   state.counters["points"] = static_cast<double>(input.size() / 2);
 }
 
-void BM_complex_fft(benchmark::State& state) {
+// complex_fft with tables already built, on the path it picks itself or on
+// the one given.
+void with_tables(benchmark::State& state, const FftPath* path) {
   const int n = 2 * static_cast<int>(state.range(0));
   const std::vector<double> input = random_input(n);
   std::vector<double> a = input;
   std::vector<int> work(2 + 256, 0);
   std::vector<double> w(n / 2);
-  complex_fft(n, -1, a.data(), work.data(), w.data());  // builds the tables
+  auto call = [&] {
+    if (path)
+      complex_fft_on(*path, n, -1, a.data(), work.data(), w.data());
+    else
+      complex_fft(n, -1, a.data(), work.data(), w.data());
+  };
+  call();  // builds the tables
   a = input;
-  timed(state, a.data(), input, [&] { complex_fft(n, -1, a.data(), work.data(), w.data()); });
+  timed(state, a.data(), input, call);
 }
+
+void BM_complex_fft(benchmark::State& state) { with_tables(state, nullptr); }
 
 // The portable path of the library, whatever the processor offers: what the
 // AVX path gains.
 void BM_complex_fft_portable(benchmark::State& state) {
-  const int n = 2 * static_cast<int>(state.range(0));
-  const std::vector<double> input = random_input(n);
-  std::vector<double> a = input;
-  std::vector<int> work(2 + 256, 0);
-  std::vector<double> w(n / 2);
-  complex_fft_on(FftPath::pairs, n, -1, a.data(), work.data(), w.data());
-  a = input;
-  timed(state, a.data(), input, [&] { complex_fft_on(FftPath::pairs, n, -1, a.data(), work.data(), w.data()); });
+  const FftPath portable = FftPath::pairs;
+  with_tables(state, &portable);
 }
 
 // The viewer's call: element 0 of the work area reset before every call, so

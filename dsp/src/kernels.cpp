@@ -1,8 +1,14 @@
 // Straight-line butterflies for the last passes on 16-, 8-, 4- and 2-point
 // blocks. The a and b kernels use the positive exponent and leave their block
 // in bit-reversed order; each reads its whole block before the first store.
+// The AVX build (DSP_WIDE_PAIRS) runs the 8-point kernels on two points per
+// register, the lanes of each register doing the operations of two of the
+// points of the formulas below.
 #include "complex_pair.h"
 #include "fft_internal.h"
+#ifdef DSP_WIDE_PAIRS
+#include "complex_pair_wide.h"
+#endif
 
 namespace {
 
@@ -37,6 +43,52 @@ inline void four_point(double* a) {
   store(a + 6, Bwd ? add_i(x1, x3) : sub_i(x1, x3));
 }
 
+#ifdef DSP_WIDE_PAIRS
+// Both closing butterflies of an 8-point kernel: e, o, e', o' of the first in
+// the first lanes of x, y, u, v, those of the second in the second lanes.
+inline void closing_butterflies(double* a, cpx2 x, cpx2 y, cpx2 u, cpx2 v) {
+  const cpx2 s = x + y, d = x - y, p = add_i(u, v), m = sub_i(u, v);
+  store(a, low_points(s, d));
+  store(a + 8, high_points(s, d));
+  store(a + 4, low_points(p, m));
+  store(a + 12, high_points(p, m));
+}
+
+// Points 0..7 of the block in the registers (0, 1), (2, 3), (4, 5), (6, 7).
+struct Block8 {
+  cpx2 z01, z23, z45, z67;
+};
+
+inline Block8 load_block8(const double* a) { return {load2(a), load2(a + 4), load2(a + 8), load2(a + 12)}; }
+
+// kernel8_a: the even points' sums in the first lanes, the odd points' in the
+// second.
+inline void wide_kernel8_a(double* a, double h) {
+  const Block8 z = load_block8(a);
+  const cpx2 x0 = z.z01 + z.z45, x1 = z.z01 - z.z45, x2 = z.z23 + z.z67, x3 = z.z23 - z.z67;
+  const cpx2 s0 = x0 + x2, s2 = x0 - x2;  // (e0, o0), (e2, o2)
+  const cpx2 t1 = add_i(x1, x3), t3 = sub_i(x1, x3);
+  const cpx2 s1 = blend(t1, turn45(t1, h)), s3 = blend(t3, turn45(t3, h));  // (e1, o1), (e3, o3)
+  closing_butterflies(a, low_points(s0, s1), high_points(s0, s1), low_points(s2, s3), high_points(s2, s3));
+}
+
+// kernel8_b: (p0, p1), (p2, p3) and (m0, m1), (m2, m3) turned; m2 enters as
+// i*m2 so that one sum gives (ms, nd) and one difference (md, ns).
+inline void wide_kernel8_b(double* a, double h, double c2, double s2) {
+  const Block8 z = load_block8(a);
+  const cpx2 p01 = add_i(z.z01, z.z45), p23 = add_i(z.z23, z.z67);
+  const cpx2 m01 = sub_i(z.z01, z.z45), m23 = sub_i(z.z23, z.z67);
+  const factor2 c = factors(c2, c2), s = factors(s2, s2);
+  const cpx2 q01 = blend(p01, turn(p01, c, s));
+  const cpx2 q23 = blend(turn45(p23, h), turn(p23, s, c));
+  const cpx2 n01 = blend(m01, turn(m01, s, c));
+  const cpx2 n23 = blend(times_i(turn45(m23, h)), turn(m23, c, s));
+  const cpx2 ps = q01 + q23, pd = q01 - q23;  // (ps, qs), (pd, qd)
+  const cpx2 ms = n01 + n23, md = n01 - n23;  // (ms, nd), (md, ns)
+  closing_butterflies(a, low_points(ps, ms), high_points(ps, md), low_points(pd, md), high_points(pd, ms));
+}
+#endif
+
 }  // namespace
 
 void kernel2(double* a) {
@@ -52,6 +104,10 @@ void kernel4_bwd(double* a) { four_point<true>(a); }
 
 void kernel8_a(double* a, const double* w) {
   const double h = w[1];
+#ifdef DSP_WIDE_PAIRS
+  wide_kernel8_a(a, h);
+  return;  // the portable build's formulas:
+#endif
   cpx z[8];
   for (int j = 0; j < 8; j++) z[j] = load(a + 2 * j);
 
@@ -70,6 +126,10 @@ void kernel8_b(double* a, const double* w) {
   const double h = w[1];
   const double c2 = w[2];
   const double s2 = w[3];
+#ifdef DSP_WIDE_PAIRS
+  wide_kernel8_b(a, h, c2, s2);
+  return;  // the portable build's formulas:
+#endif
   cpx p[4], m[4];
   split_halves<4>(a, p, m);
 
