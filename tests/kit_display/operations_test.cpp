@@ -89,6 +89,40 @@ TEST_F(Operations, StartupAndShutdownRepeatInOneProcess) {
   }
 }
 
+// A mono 16-bit PCM WAVE of a few frames.
+void write_tiny_wave(const char* path) {
+  auto le = [](std::ofstream& f, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) f.put(static_cast<char>(v >> (8 * i)));
+  };
+  std::ofstream f(path, std::ios::binary);
+  const std::int16_t samples[4] = {0, 1000, -1000, 32767};
+  f.write("RIFF", 4);
+  le(f, 36 + sizeof samples, 4);
+  f.write("WAVEfmt ", 8);
+  le(f, 16, 4);
+  le(f, 1, 2);          // PCM
+  le(f, 1, 2);          // one channel
+  le(f, 8000, 4);       // frames per second
+  le(f, 16000, 4);      // bytes per second
+  le(f, 2, 2);          // bytes per frame
+  le(f, 16, 2);         // bits per sample
+  f.write("data", 4);
+  le(f, sizeof samples, 4);
+  for (std::int16_t v : samples) le(f, static_cast<std::uint16_t>(v), 2);
+}
+
+TEST_F(Operations, ShutdownReleasesDecodedRecordings) {
+  write_tiny_wave("1.wav");
+  ASSERT_EQ(start(), 0);
+  const int handle = LoadSoundIntoMemory("1.wav");
+  ASSERT_GE(handle, 0);
+  int channels = 0;
+  EXPECT_EQ(QuerySoundFormat(handle, &channels, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(channels, 1);
+  PlatformShutdown();
+  EXPECT_EQ(QuerySoundFormat(handle, &channels, nullptr, nullptr, nullptr), -1);
+}
+
 TEST_F(Operations, BeforeStartupOnlyTheSettingsAreRecorded) {
   EXPECT_EQ(DrawLineSegment(0, 0, 5, 5, ColorFromRgb(1, 2, 3), 1), -1);
   EXPECT_EQ(DrawRectangle(0, 0, 5, 5, ColorFromRgb(1, 2, 3), 1, 1), -1);

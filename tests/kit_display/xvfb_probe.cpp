@@ -6,10 +6,13 @@
 //         key the first time it is seen held.
 //   pause waits as a paused sweep does (Enter or Escape ends it), then the
 //         final three-second wait; a close must end both at once.
+//   hold  presents and polls Escape as a sweep does, writing the number of
+//         presents to "count" after each; a hidden window holds it.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "kit/kit.h"
@@ -87,6 +90,20 @@ int pause_like_a_sweep() {
   return 0;
 }
 
+int sweep_counting_presents() {
+  long count = 0;
+  while (!IsKeyHeld(KIT_KEY_ESCAPE)) {
+    PresentFrame();
+    std::FILE* f = std::fopen("count.new", "w");
+    if (!f) return 6;
+    std::fprintf(f, "%ld\n", ++count);
+    std::fclose(f);
+    std::rename("count.new", "count");
+  }
+  std::printf("sweep ended after %ld presents\n", count);
+  return 0;
+}
+
 }  // namespace
 
 int WinMain(void*, void*, char*, int) {
@@ -102,7 +119,10 @@ int WinMain(void*, void*, char*, int) {
   std::fclose(std::fopen("ready", "w"));
   std::fflush(stdout);
   const char* mode = std::getenv("KIT_PROBE_MODE");
-  const int result = mode && std::strcmp(mode, "pause") == 0 ? pause_like_a_sweep() : read_keys();
+  const std::string m = mode ? mode : "keys";
+  const int result = m == "pause" ? pause_like_a_sweep()
+                     : m == "hold" ? sweep_counting_presents()
+                                   : read_keys();
   PlatformShutdown();
   return result;
 }

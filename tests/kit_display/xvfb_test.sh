@@ -24,13 +24,19 @@ fi
 fail() { echo "FAIL: $*"; cat probe.out 2>/dev/null; exit 1; }
 export SDL_VIDEODRIVER=x11
 
-# In the sanitizer build: Mesa's driver is unloaded when SDL quits, after
-# which LeakSanitizer can neither name nor suppress its one-time allocations.
-# Loading it up front keeps it resident (libasan must come first).
+# In the sanitizer build: Mesa's driver and libdbus are unloaded when SDL
+# quits, after which LeakSanitizer can neither name nor suppress their
+# one-time allocations. Loading them up front keeps them resident (libasan
+# must come first).
 preload=""
 asan="$(ldd "$probe" | awk '/libasan/ { print $3 }')"
-driver="$(find /usr/lib -name swrast_dri.so 2>/dev/null | head -1)"
-if [ -n "$asan" ] && [ -n "$driver" ]; then preload="$asan $driver"; fi
+if [ -n "$asan" ]; then
+  preload="$asan"
+  for lib in "$(find /usr/lib -name swrast_dri.so 2>/dev/null | head -1)" \
+             "$(ldconfig -p | awk '/libdbus-1.so.3 / { print $NF; exit }')"; do
+    if [ -n "$lib" ]; then preload="$preload $lib"; fi
+  done
+fi
 
 start_probe() {
   rm -f ready surface.ppm
@@ -77,4 +83,21 @@ rc=$?
 [ "$rc" -eq 0 ] || fail "exit code $rc after the close"
 grep -q "final wait ended" probe.out || fail "the run did not finish"
 grep -q "window closed" Log.txt || fail "the close is not in the log"
+# 3. Hidden (unmapped): the sweep holds until the window is mapped again; a
+#    close while hidden ends the hold.
+start_probe hold
+xdotool windowunmap --sync "$wid"
+sleep 0.5; before="$(cat count)"; sleep 1; after="$(cat count)"
+[ "$before" = "$after" ] || fail "presents went on while hidden ($before, then $after)"
+xdotool windowmap --sync "$wid"
+sleep 0.5; shown="$(cat count)"
+[ "$shown" -gt "$after" ] || fail "the sweep did not go on once shown"
+xdotool windowunmap --sync "$wid"
+sleep 0.3
+kill -TERM "$pid"
+wait_probe 2
+rc=$?
+[ "$rc" -eq 0 ] || fail "exit code $rc after a close while hidden"
+grep -q "window hidden: holding" Log.txt || fail "the hold is not in the log"
+echo "held while hidden at $after presents, went on to $shown once shown"
 echo "PASS"
