@@ -42,9 +42,13 @@ void log_magnitudes(Buffers& b, int ch) {
 
 }  // namespace
 
-void analysis_block(Buffers& buffers, const Picture& picture) {
+void analysis_block(Buffers& buffers, const Picture& picture, bool drawn) {
   const int channels = picture.channel_count;
   for (int ch = 0; ch < channels; ++ch) window_and_transform(buffers, ch);
   for (int ch = 0; ch < channels; ++ch) log_magnitudes(buffers, ch);
-  draw_spectrum_areas(picture, buffers);
+  if (drawn) {
+    draw_spectrum_areas(picture, buffers);
+  } else {
+    advance_spectrum_history(picture, buffers);
+  }
 }

@@ -14,5 +14,7 @@ extern const bool LAYOUT_HAS_HISTORY;  // whether the ten history arrays exist
 void draw_static_picture(const Picture& picture);
 // Every spectrum area from the fresh spectra (and, with history, shifts it).
 void draw_spectrum_areas(const Picture& picture, Buffers& buffers);
+// What an undrawn block leaves behind: the history shift alone (if any).
+void advance_spectrum_history(const Picture& picture, Buffers& buffers);
 // The final frame after the sweep; ends with a present.
 void draw_final_frame(const Picture& picture);

@@ -88,6 +88,9 @@ void draw_spectrum_areas(const Picture& p, Buffers& buffers) {
   }
 }
 
+// No history: a block that is not drawn leaves nothing behind.
+void advance_spectrum_history(const Picture&, Buffers&) {}
+
 void draw_final_frame(const Picture& p) {
   for (int ch = 0; ch < p.channel_count; ++ch) {
     clear_spectrum_area(p.area_top[ch], p.area_bottom[ch]);

@@ -42,6 +42,16 @@ void draw_segment(int x, int y1, int y2, int area_top, KitColor colour) {
   if (y1 > area_top && y2 > area_top) DrawLineSegment(x, y1, x + 1, y2, colour, 1);
 }
 
+// Generation 1 takes the heights the current curve used; the oldest drop out.
+void shift_history(const Buffers& b, int ch) {
+  int* const* history = b.history[ch];
+  const double* spectrum = b.spectrum[ch];
+  for (int k = 0; k < SPECTRUM_BINS; ++k) {
+    for (int g = HISTORY_DEPTH; g >= 2; --g) history[g - 1][k] = history[g - 2][k];
+    history[0][k] = pixel_height(spectrum[k]);
+  }
+}
+
 void draw_waterfall(const Picture& p, Buffers& b, int ch) {
   const int t = p.area_top[ch];
   const int bottom = p.area_bottom[ch];
@@ -60,10 +70,7 @@ void draw_waterfall(const Picture& p, Buffers& b, int ch) {
     draw_segment(k + LEFT_MARGIN - 1, bottom - prev - 1, bottom - cur - 1, t, grey(255));
     prev = cur;
   }
-  for (int k = 0; k < SPECTRUM_BINS; ++k) {
-    for (int g = HISTORY_DEPTH; g >= 2; --g) history[g - 1][k] = history[g - 2][k];
-    history[0][k] = pixel_height(spectrum[k]);
-  }
+  shift_history(b, ch);
   draw_floor_grid(p, ch);
 }
 
@@ -92,6 +99,10 @@ void draw_static_picture(const Picture& p) {
 void draw_spectrum_areas(const Picture& p, Buffers& b) {
   for (int ch = 0; ch < p.channel_count; ++ch) draw_waterfall(p, b, ch);
   draw_legend(p);
+}
+
+void advance_spectrum_history(const Picture& p, Buffers& b) {
+  for (int ch = 0; ch < p.channel_count; ++ch) shift_history(b, ch);
 }
 
 void draw_final_frame(const Picture& p) {

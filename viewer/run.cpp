@@ -96,7 +96,7 @@ void wait_for_resume() {
 
 void column_loop(int frame_count, int hop, int sound_handle, Buffers& buffers,
                  const Picture& picture) {
-  ColumnStep step{hop, LEFT_MARGIN, picture.channel_count};
+  ColumnStep step{hop, LEFT_MARGIN, picture.channel_count, run_settings().bounded_column_work};
   Sweep sweep{static_cast<const std::int16_t*>(GetSoundSampleBuffer(sound_handle)), -1, {0, 0}};
   int position = 0;
   while (position < frame_count) {
@@ -111,6 +111,11 @@ void column_loop(int frame_count, int hop, int sound_handle, Buffers& buffers,
 }
 
 }  // namespace
+
+RunSettings& run_settings() {
+  static RunSettings settings;
+  return settings;
+}
 
 int WinMain(void* instance, void* previous_instance, char* command_line, int show_command) {
   (void)instance;

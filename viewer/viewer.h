@@ -67,7 +67,19 @@ struct ColumnStep {
   int hop;
   int column_x;
   int channel_count;
+  // Only the work that can reach the picture: of a column's analysis blocks
+  // the last ones whose heights can still be shown are analysed (the earlier
+  // ones are neither fed nor analysed) and only the last is drawn. Off, every
+  // block is fed, analysed and drawn; the presented pictures are the same.
+  bool bounded_by_picture;
 };
+
+// Choices of the run that tests change before calling WinMain; the programs
+// keep the defaults.
+struct RunSettings {
+  bool bounded_column_work = true;
+};
+RunSettings& run_settings();
 
 FrequencyScale frequency_scale(int sample_rate);
 TimeScale time_scale(int frame_count, int sample_rate, int hop);
@@ -82,4 +94,6 @@ int tick_offset(const FrequencyScale& frequency, int k);
 
 void column_step(const ColumnStep& step, Sweep& sweep, Buffers& buffers,
                  const Picture& picture);
-void analysis_block(Buffers& buffers, const Picture& picture);
+// Spectra of every channel; then the areas are drawn (drawn) or only the
+// history is moved on (a block whose picture the next one covers).
+void analysis_block(Buffers& buffers, const Picture& picture, bool drawn);

@@ -171,7 +171,11 @@ TEST(MainLayout, TwoBlocksInOneColumnShiftTheHistoryTwice) {
   std::copy(low.begin(), low.end(), v.begin() + 2048);
   std::copy(high.begin(), high.end(), v.begin() + 3072);
   write_wav("1.wav", 1, 44100, v);
-  RunResult r = run_viewer({{{KIT_KEY_ESCAPE, 3, 1000}}});  // ends after column 1
+  // Every block drawn, as in the straightforward order, so that both can be read.
+  RunOptions options;
+  options.keys = {{KIT_KEY_ESCAPE, 3, 1000}};  // ends after column 1
+  options.bounded_column_work = false;
+  RunResult r = run_viewer(options);
   ASSERT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.presents, 4);  // static picture, two columns, final frame
 

@@ -50,6 +50,7 @@ struct RunResult {
 struct RunOptions {
   std::vector<Keys> keys;
   bool fail_startup = false;
+  bool bounded_column_work = true;  // off: every analysis block is drawn
 };
 
 // Runs WinMain once in the current directory with the trace on.

@@ -1,0 +1,164 @@
+// The column step with its work bounded by the picture presents exactly the
+// surfaces of the straightforward order (every block fed, analysed, drawn).
+// Linked into both layouts' test programs, each with its own column count.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <ostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "kit/headless.h"
+#include "kit/kit.h"
+#include "layout.h"
+#include "viewer.h"
+#include "viewer_fixture.h"
+
+namespace {
+
+void put32(std::vector<unsigned char>& b, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<unsigned char>(v >> (8 * i)));
+}
+void put16(std::vector<unsigned char>& b, std::uint16_t v) {
+  b.push_back(static_cast<unsigned char>(v));
+  b.push_back(static_cast<unsigned char>(v >> 8));
+}
+void put_id(std::vector<unsigned char>& b, const char* id) { b.insert(b.end(), id, id + 4); }
+
+// A 16-bit PCM WAVE of `frames` frames whose first `written` frames hold a
+// signal and whose rest is a hole in the file (reads as silence), so that a
+// recording of hundreds of megabytes costs only what the sweep reads of it.
+void write_sparse_wav(const std::string& path, int channels, long long frames, long long written) {
+  const std::uint32_t data_bytes = static_cast<std::uint32_t>(frames * channels * 2);
+  std::vector<unsigned char> h;
+  put_id(h, "RIFF");
+  put32(h, 36 + data_bytes);
+  put_id(h, "WAVE");
+  put_id(h, "fmt ");
+  put32(h, 16);
+  put16(h, 1);  // PCM
+  put16(h, static_cast<std::uint16_t>(channels));
+  put32(h, 44100);
+  put32(h, 44100u * channels * 2);
+  put16(h, static_cast<std::uint16_t>(channels * 2));
+  put16(h, 16);
+  put_id(h, "data");
+  put32(h, data_bytes);
+  // A rising tone whose loudness steps every few thousand frames, a second
+  // tone in the right channel, bursts at full scale (ties of both extremes)
+  // and some noise: blocks and columns all differ.
+  std::vector<std::int16_t> s(static_cast<std::size_t>(written * channels));
+  std::uint32_t noise = 7;
+  for (long long i = 0; i < written; ++i) {
+    const double t = static_cast<double>(i) / 44100;
+    const double gain = 0.1 + 0.8 * ((i / 3000) % 7) / 6.0;
+    for (int ch = 0; ch < channels; ++ch) {
+      noise = noise * 1664525u + 1013904223u;
+      double v = gain * std::sin(2 * M_PI * (200 + 3000 * t) * (ch + 1) * t);
+      if ((i / 5000) % 11 == 3) v = v > 0 ? 1.0 : -1.0;
+      const int x = static_cast<int>(std::lround(v * 32767)) + static_cast<int>(noise >> 28) - 8;
+      s[static_cast<std::size_t>(i * channels + ch)] = static_cast<std::int16_t>(
+          x > 32767 ? 32767 : (x < -32768 ? -32768 : x));
+    }
+  }
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, h.data(), h.size()), static_cast<ssize_t>(h.size()));
+  const ssize_t bytes = static_cast<ssize_t>(s.size() * 2);
+  ASSERT_EQ(write(fd, s.data(), s.size() * 2), bytes);
+  ASSERT_EQ(ftruncate(fd, static_cast<off_t>(h.size() + data_bytes)), 0);
+  close(fd);
+}
+
+std::uint64_t surface_hash(const kit_headless::Frame& f) {
+  std::uint64_t h = 1469598103934665603ull;
+  const std::size_t n = static_cast<std::size_t>(f.width) * f.height;
+  for (std::size_t i = 0; i < n; ++i) h = (h ^ f.pixels[i]) * 1099511628211ull;
+  return h;
+}
+
+// One run of WinMain in the current directory, Escape held from present
+// `escape_at`: the hash of every presented surface.
+std::vector<std::uint64_t> presented_hashes(bool bounded, long escape_at) {
+  kit_headless::reset();
+  std::vector<std::uint64_t> hashes;
+  kit_headless::set_frame_sink(
+      [&hashes](const kit_headless::Frame& f) { hashes.push_back(surface_hash(f)); });
+  kit_headless::script_key(KIT_KEY_ESCAPE, escape_at, 1L << 40);
+  run_settings().bounded_column_work = bounded;
+  EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 0), 0);
+  run_settings() = RunSettings{};
+  kit_headless::reset();
+  return hashes;
+}
+
+std::string log_text() {
+  std::ifstream f("Log.txt");
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+struct RuleCase {
+  int hop;
+  int channels;
+  long columns;  // columns swept before Escape
+};
+
+void PrintTo(const RuleCase& c, std::ostream* os) {
+  *os << "hop " << c.hop << ", " << c.channels << " channels, " << c.columns << " columns";
+}
+
+class BoundedColumnWork : public testing::TestWithParam<RuleCase> {};
+
+TEST_P(BoundedColumnWork, PresentsTheSameSurfaces) {
+  const RuleCase c = GetParam();
+  const int screen_columns = PLOT_WIDTH - LEFT_MARGIN;
+  const long long frames = static_cast<long long>(c.hop) * screen_columns;
+  ASSERT_EQ(frames_per_column(static_cast<int>(frames)), c.hop);
+  ScratchDir dir;
+  // The frames the sweep reads before Escape, and a column more.
+  write_sparse_wav("1.wav", c.channels, frames, (c.columns + 1) * c.hop);
+  const std::vector<std::uint64_t> bounded = presented_hashes(true, c.columns + 1);
+  EXPECT_NE(log_text().find("mapped from the file"), std::string::npos) << log_text();
+  const std::vector<std::uint64_t> full = presented_hashes(false, c.columns + 1);
+  // Static picture, the columns, the final frame.
+  ASSERT_EQ(full.size(), static_cast<std::size_t>(c.columns + 2));
+  ASSERT_EQ(bounded.size(), full.size());
+  for (std::size_t i = 0; i < full.size(); ++i) EXPECT_EQ(bounded[i], full[i]) << "present " << i;
+  // The spectra change from column to column, so equal hashes mean something.
+  EXPECT_NE(full[c.columns - 1], full[c.columns]);
+}
+
+// hop 1024: one block per column; 3000: two or three; 7000: six or seven, the
+// main layout's bound, which the window start of a kept block then precedes;
+// 10000 and 100000: many, far beyond the five generations of history.
+INSTANTIATE_TEST_SUITE_P(
+    Hops, BoundedColumnWork,
+    testing::Values(RuleCase{1024, 1, 12}, RuleCase{1024, 2, 12}, RuleCase{3000, 1, 6},
+                    RuleCase{3000, 2, 6}, RuleCase{7000, 1, 4}, RuleCase{7000, 2, 4},
+                    RuleCase{10000, 1, 4}, RuleCase{10000, 2, 4}, RuleCase{100000, 1, 3},
+                    RuleCase{100000, 2, 3}),
+    [](const testing::TestParamInfo<RuleCase>& info) {
+      return "hop" + std::to_string(info.param.hop) +
+             (info.param.channels == 1 ? "_mono" : "_stereo");
+    });
+
+// With the bound, a column draws its areas once however many blocks it holds.
+TEST(BoundedColumnWork, DrawsTheAreasOncePerColumn) {
+  ScratchDir dir;
+  const int hop = 10000;
+  write_sparse_wav("1.wav", 1, static_cast<long long>(hop) * (PLOT_WIDTH - LEFT_MARGIN), 5 * hop);
+  RunOptions options;
+  options.keys = {{KIT_KEY_ESCAPE, 5, 1L << 40}};  // four columns
+  const RunResult r = run_viewer(options);
+  ASSERT_EQ(r.exit_code, 0);
+  // Four columns with blocks, then the final frame.
+  EXPECT_EQ(count_exact(r.trace, rect(LEFT_MARGIN, 83, PLOT_WIDTH, 443)), 5u);
+}
+
+}  // namespace
