@@ -161,4 +161,68 @@ TEST(BoundedColumnWork, DrawsTheAreasOncePerColumn) {
   EXPECT_EQ(count_exact(r.trace, rect(LEFT_MARGIN, 83, PLOT_WIDTH, 443)), 5u);
 }
 
+// Why only the last block of a column needs drawing: every pixel that the
+// drawing of the areas touches (curves of all generations, floor grid or tick
+// and level lines, legend glyphs) lies inside the areas' clearing boxes, which
+// the next block fills first. Drawn here over a marked surface with spectra
+// and history from the baseline to beyond the top border.
+TEST(BoundedColumnWork, AreaDrawingStaysInsideTheClearingBoxes) {
+  constexpr std::uint32_t MARK = 0xff123456u;
+  for (int channels : {1, 2}) {
+    for (int rate : {8000, 43900, 44100, 48000, 100000}) {
+      SCOPED_TRACE(std::to_string(channels) + " channels, " + std::to_string(rate) + " Hz");
+      ScratchDir dir;
+      kit_headless::reset();
+      std::vector<std::uint32_t> shown;
+      int width = 0;
+      kit_headless::set_frame_sink([&](const kit_headless::Frame& f) {
+        shown.assign(f.pixels, f.pixels + static_cast<std::size_t>(f.width) * f.height);
+        width = f.width;
+      });
+      Picture p{};
+      p.frequency = frequency_scale(rate);
+      picture_geometry(channels, p);
+      const int height = p.plot_height + 40 * channels;
+      ConfigureScreen(PLOT_WIDTH, height, 32, 60);
+      ASSERT_EQ(PlatformStartup(), 0);
+      SelectDrawTarget(KIT_BACK_BUFFER);
+      DrawRectangle(0, 0, PLOT_WIDTH, height, MARK, 1, 1);
+
+      std::vector<std::vector<double>> spectra(2, std::vector<double>(SPECTRUM_BINS));
+      std::vector<std::vector<int>> history(2 * HISTORY_DEPTH, std::vector<int>(SPECTRUM_BINS));
+      Buffers b{};
+      for (int ch = 0; ch < 2; ++ch) {
+        // log10 magnitudes 0 .. 6: heights up to 192 (main) and 594 (earlier)
+        for (int k = 0; k < SPECTRUM_BINS; ++k) spectra[ch][k] = (k * 37 % 61) / 10.0;
+        b.spectrum[ch] = spectra[ch].data();
+        for (int g = 0; g < HISTORY_DEPTH; ++g) {
+          std::vector<int>& h = history[ch * HISTORY_DEPTH + g];
+          for (int k = 0; k < SPECTRUM_BINS; ++k) h[k] = (k * 53 + g * 7) % 420;
+          if (LAYOUT_HAS_HISTORY) b.history[ch][g] = h.data();
+        }
+      }
+      draw_spectrum_areas(p, b);
+      PresentFrame();
+      PlatformShutdown();
+      kit_headless::reset();
+
+      ASSERT_EQ(width, PLOT_WIDTH);
+      std::size_t outside_changed = 0, inside_changed = 0;
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < PLOT_WIDTH; ++x) {
+          bool inside = false;
+          for (int ch = 0; ch < channels; ++ch) {
+            inside = inside || (x >= LEFT_MARGIN && y > p.area_top[ch] && y < p.area_bottom[ch]);
+          }
+          const bool changed = shown[static_cast<std::size_t>(y) * width + x] != MARK;
+          (inside ? inside_changed : outside_changed) += changed;
+        }
+      }
+      EXPECT_EQ(outside_changed, 0u);
+      // The boxes were cleared and drawn in.
+      EXPECT_GT(inside_changed, 0u);
+    }
+  }
+}
+
 }  // namespace
