@@ -10,6 +10,7 @@
 // --columns N stops each sweep with Escape after N columns (0: the whole
 // sweep). Each run happens in a child process, so that memory figures are
 // those of one run; the recording is deleted after its runs.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,7 +50,14 @@ long rss_anon_kb() {
   return kb;
 }
 
+double thread_sys_seconds() {
+  rusage u;
+  getrusage(RUSAGE_THREAD, &u);
+  return static_cast<double>(u.ru_stime.tv_sec) + u.ru_stime.tv_usec * 1e-6;
+}
+
 struct Present {
+  double sys;      // thread system time (page faults of the mapping, mostly)
   double cpu_in;   // thread CPU time when the present reached the sink
   double cpu_out;  // and when the sink was done (its own work excluded)
   double wall;
@@ -84,7 +92,8 @@ int measure_run(const Case& c, long columns) {
   presents.reserve(1400);
   long peak_kb = rss_anon_kb();
   kit_headless::set_frame_sink([&](const kit_headless::Frame&) {
-    Present p{clock_seconds(CLOCK_THREAD_CPUTIME_ID), 0, clock_seconds(CLOCK_MONOTONIC)};
+    Present p{thread_sys_seconds(), clock_seconds(CLOCK_THREAD_CPUTIME_ID), 0,
+              clock_seconds(CLOCK_MONOTONIC)};
     peak_kb = std::max(peak_kb, rss_anon_kb());
     p.cpu_out = clock_seconds(CLOCK_THREAD_CPUTIME_ID);
     presents.push_back(p);
@@ -104,9 +113,13 @@ int measure_run(const Case& c, long columns) {
   for (std::size_t i = 1; i + 1 < presents.size(); ++i) {
     column_ms.push_back((presents[i].cpu_in - presents[i - 1].cpu_out) * 1e3);
   }
-  std::printf("%6lldx%d  %-7s %7zu  %9.1f  %9.3f  %9.3f  %9.2f  %9.1f\n", c.seconds, c.channels,
-              load_path().c_str(), column_ms.size(), (presents.front().wall - start) * 1e3,
-              percentile(column_ms, 0.5), *std::max_element(column_ms.begin(), column_ms.end()),
+  const double sys_s = presents[presents.size() - 2].sys - presents.front().sys;
+  const auto worst = std::max_element(column_ms.begin(), column_ms.end());
+  std::printf("%6lldx%d  %-7s %7zu  %9.1f  %9.3f  %9.3f  %9.3f  %8ld  %9.2f  %9.2f  %9.1f\n",
+              c.seconds,
+              c.channels, load_path().c_str(), column_ms.size(),
+              (presents.front().wall - start) * 1e3, percentile(column_ms, 0.5),
+              percentile(column_ms, 0.99), *worst, static_cast<long>(worst - column_ms.begin()), sys_s,
               presents.back().wall - presents.front().wall, peak_kb / 1024.0);
   std::fflush(stdout);
   return 0;
@@ -147,8 +160,9 @@ int main(int argc, char** argv) {
 
   std::printf("# 44.1 kHz 16-bit WAV; columns: %s\n",
               columns > 0 ? (std::to_string(columns) + " (then Escape)").c_str() : "all");
-  std::printf("%9s  %-7s %7s  %9s  %9s  %9s  %9s  %9s\n", "recording", "load", "columns",
-              "first ms", "median ms", "worst ms", "sweep s", "RssAnon MB");
+  std::printf("%9s  %-7s %7s  %9s  %9s  %9s  %9s  %8s  %9s  %9s  %9s\n", "recording", "load",
+              "columns", "first ms", "median ms", "p99 ms", "worst ms", "worst at", "sys s",
+              "sweep s", "RssAnon MB");
   std::fflush(stdout);
   int failures = 0;
   for (const Case& c : cases) {

@@ -97,6 +97,25 @@ TEST(EnvelopeScan, MatchesOnRandomFramesWithManyTies) {
   }
 }
 
+// Long columns: the scan works in chunks of samples, and the first frame that
+// reaches an extreme may lie in any of them, with later chunks reaching it too.
+TEST(EnvelopeScan, MatchesWithExtremesRepeatedAcrossChunks) {
+  std::mt19937 rng(5);
+  for (int trial = 0; trial < 60; ++trial) {
+    const int channels = 1 + trial % 2;
+    const int frames = 20000 + static_cast<int>(rng() % 60000);
+    std::vector<std::int16_t> s(static_cast<std::size_t>(frames * channels));
+    for (std::int16_t& v : s) v = static_cast<std::int16_t>(static_cast<int>(rng() % 2001) - 1000);
+    // The extremes several times each, at random places; sometimes at full scale.
+    const int peak = trial % 3 == 0 ? 32767 : 1500 + trial;
+    for (int k = 0; k < 1 + trial % 4; ++k) {
+      s[rng() % s.size()] = static_cast<std::int16_t>(peak);
+      s[rng() % s.size()] = static_cast<std::int16_t>(-peak - 1);
+    }
+    expect_same(s, channels, "trial " + std::to_string(trial));
+  }
+}
+
 // Only the extremes matter, not what lies beyond the frames asked for.
 TEST(EnvelopeScan, ReadsOnlyTheFramesOfTheColumn) {
   std::vector<std::int16_t> s(64, 5);
