@@ -95,8 +95,8 @@ void wait_for_resume() {
 }
 
 void column_loop(int frame_count, int hop, int sound_handle, Buffers& buffers,
-                 const Picture& picture) {
-  ColumnStep step{hop, LEFT_MARGIN, picture.channel_count, run_settings().bounded_column_work};
+                 const Picture& picture, const RunSettings& settings) {
+  ColumnStep step{hop, LEFT_MARGIN, picture.channel_count, settings.bounded_column_work};
   Sweep sweep{static_cast<const std::int16_t*>(GetSoundSampleBuffer(sound_handle)), -1, {0, 0}};
   int position = 0;
   while (position < frame_count) {
@@ -112,17 +112,15 @@ void column_loop(int frame_count, int hop, int sound_handle, Buffers& buffers,
 
 }  // namespace
 
-RunSettings& run_settings() {
-  static RunSettings settings;
-  return settings;
-}
-
 int WinMain(void* instance, void* previous_instance, char* command_line, int show_command) {
   (void)instance;
   (void)previous_instance;
   (void)command_line;
   (void)show_command;
+  return spectrogram_run(RunSettings{});
+}
 
+int spectrogram_run(const RunSettings& settings) {
   ChangeWindowMode(1);
   ConfigureScreen(PLOT_WIDTH, PLOT_HEIGHT_MONO + 40, SCREEN_BITS, SCREEN_RATE);
   if (PlatformStartup() < 0) return -1;
@@ -170,7 +168,7 @@ int WinMain(void* instance, void* previous_instance, char* command_line, int sho
       ConfigureScreen(PLOT_WIDTH, PLOT_HEIGHT_STEREO + 80, SCREEN_BITS, SCREEN_RATE);
     }
     draw_static_picture(picture);
-    column_loop(frame_count, hop, sound_handle, buffers, picture);
+    column_loop(frame_count, hop, sound_handle, buffers, picture, settings);
     draw_final_frame(picture);
   } else {
     std::fprintf(stderr,

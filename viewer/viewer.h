@@ -74,12 +74,13 @@ struct ColumnStep {
   bool bounded_by_picture;
 };
 
-// Choices of the run that tests change before calling WinMain; the programs
-// keep the defaults.
+// Choices of the run. WinMain runs with the defaults; tests call the run
+// with other settings to compare against the straightforward order.
 struct RunSettings {
   bool bounded_column_work = true;
 };
-RunSettings& run_settings();
+// The whole run that WinMain performs; its result is the exit code.
+int spectrogram_run(const RunSettings& settings);
 
 FrequencyScale frequency_scale(int sample_rate);
 TimeScale time_scale(int frame_count, int sample_rate, int hop);

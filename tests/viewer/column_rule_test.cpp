@@ -83,7 +83,7 @@ std::uint64_t surface_hash(const kit_headless::Frame& f) {
   return h;
 }
 
-// One run of WinMain in the current directory, Escape held from present
+// One run in the current directory, Escape held from present
 // `escape_at`: the hash of every presented surface.
 std::vector<std::uint64_t> presented_hashes(bool bounded, long escape_at) {
   kit_headless::reset();
@@ -91,9 +91,9 @@ std::vector<std::uint64_t> presented_hashes(bool bounded, long escape_at) {
   kit_headless::set_frame_sink(
       [&hashes](const kit_headless::Frame& f) { hashes.push_back(surface_hash(f)); });
   kit_headless::script_key(KIT_KEY_ESCAPE, escape_at, 1L << 40);
-  run_settings().bounded_column_work = bounded;
-  EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 0), 0);
-  run_settings() = RunSettings{};
+  RunSettings settings;
+  settings.bounded_column_work = bounded;
+  EXPECT_EQ(spectrogram_run(settings), 0);
   kit_headless::reset();
   return hashes;
 }

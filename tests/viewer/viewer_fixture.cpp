@@ -66,10 +66,10 @@ RunResult run_viewer(const RunOptions& options) {
     r.last_frame.assign(f.pixels, f.pixels + static_cast<std::size_t>(f.width) * f.height);
     r.presents = f.index + 1;
   });
-  run_settings().bounded_column_work = options.bounded_column_work;
+  RunSettings settings;
+  settings.bounded_column_work = options.bounded_column_work;
   testing::internal::CaptureStderr();
-  r.exit_code = WinMain(nullptr, nullptr, nullptr, 0);
-  run_settings() = RunSettings{};
+  r.exit_code = spectrogram_run(settings);
   r.stderr_text = testing::internal::GetCapturedStderr();
   r.trace = kit_headless::trace();
   kit_headless::reset();
