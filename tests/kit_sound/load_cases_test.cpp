@@ -44,6 +44,8 @@ struct Case {
   std::function<Expect(const std::string& path)> make;
   kit::SoundLimits limits = {};
 };
+// gtest prints a parameter by its name rather than as raw bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 Expect exact(int channels, int rate, std::vector<short> samples, std::vector<std::string> log) {
   Expect e;

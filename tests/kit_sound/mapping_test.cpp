@@ -65,6 +65,7 @@ struct Fallback {
   std::function<std::vector<short>(const std::string& path)> make;  // the frames expected
   const char* reason;
 };
+void PrintTo(const Fallback& f, std::ostream* os) { *os << f.name; }
 
 const Fallback FALLBACKS[] = {
     {"odd_offset",
