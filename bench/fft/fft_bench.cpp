@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <complex>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -46,25 +47,31 @@ void timed(benchmark::State& state, double* data, const std::vector<double>& inp
 }
 
 // complex_fft with tables already built, on the path it picks itself or on
-// the one given.
-void with_tables(benchmark::State& state, const FftPath* path) {
+// the one given; the array where std::vector puts it (16-byte aligned) or,
+// like FFTW's own allocation, on a 64-byte boundary.
+void with_tables(benchmark::State& state, const FftPath* path, bool aligned = false) {
   const int n = 2 * static_cast<int>(state.range(0));
   const std::vector<double> input = random_input(n);
-  std::vector<double> a = input;
+  std::vector<double> storage(n + 8);
+  double* a = storage.data();
+  if (aligned) a += (64 - reinterpret_cast<std::uintptr_t>(a) % 64) % 64 / sizeof(double);
+  std::memcpy(a, input.data(), n * sizeof(double));
   std::vector<int> work(2 + 256, 0);
   std::vector<double> w(n / 2);
   auto call = [&] {
     if (path)
-      complex_fft_on(*path, n, -1, a.data(), work.data(), w.data());
+      complex_fft_on(*path, n, -1, a, work.data(), w.data());
     else
-      complex_fft(n, -1, a.data(), work.data(), w.data());
+      complex_fft(n, -1, a, work.data(), w.data());
   };
   call();  // builds the tables
-  a = input;
-  timed(state, a.data(), input, call);
+  std::memcpy(a, input.data(), n * sizeof(double));
+  timed(state, a, input, call);
 }
 
 void BM_complex_fft(benchmark::State& state) { with_tables(state, nullptr); }
+
+void BM_complex_fft_aligned(benchmark::State& state) { with_tables(state, nullptr, true); }
 
 // The portable path of the library, whatever the processor offers: what the
 // AVX path gains.
@@ -133,6 +140,7 @@ void repeated(benchmark::internal::Benchmark* b) {
 void sizes(benchmark::internal::Benchmark* b) { repeated(b->RangeMultiplier(2)->Range(128, 32768)); }
 
 BENCHMARK(BM_complex_fft)->Apply(sizes);
+BENCHMARK(BM_complex_fft_aligned)->Apply(sizes);
 BENCHMARK(BM_complex_fft_portable)->Apply(sizes);
 BENCHMARK(BM_complex_fft_viewer)->Arg(2048)->Apply(repeated);
 BENCHMARK(BM_fftw_measure)->Apply(sizes);
