@@ -53,6 +53,8 @@ inline wide_lanes sub_add(wide_lanes x, wide_lanes y) { return _mm256_addsub_pd(
 
 // (re, -im)
 inline cpx2 conj(cpx2 z) { return {flip(z.v, sign_bits(false, true))}; }
+// -z
+inline cpx2 negated(cpx2 z) { return {flip(z.v, sign_bits(true, true))}; }
 // i*z = (-im, re)
 inline cpx2 times_i(cpx2 z) { return {flip(swapped(z.v), sign_bits(true, false))}; }
 // (u0, v0) and (u1, v1)

@@ -76,26 +76,99 @@ inline void step_b(double* a, int j, int q, F c0, F s0, F c2, F s2, F c1, F s1, 
 // Entry i of the four read for g and for g + 1, as a factor pair.
 inline factor2 entries(const double* w, int e, int i) { return factors(w[e + i], w[e + 4 + i]); }
 
-// Butterflies 2g and 2g + 2 and their mirrors q - 2g - 2 and q - 2g (in
-// that order in memory, so their factors come reversed).
-inline void steps_a(double* a, int g, int q, const double* w) {
-  const factor2 c1 = entries(w, 4 * g, 0), s1 = entries(w, 4 * g, 1);
-  const factor2 c3 = entries(w, 4 * g, 2), s3 = entries(w, 4 * g, 3);
-  step_a<cpx2>(a, 2 * g, q, c1, s1, c3, s3);
-  step_a<cpx2>(a, q - 2 * g - 2, q, reversed(s1), reversed(c1), reversed(s3), reversed(c3));
+// The stages of the small blocks are short enough that a call per group of
+// butterflies would cost more than the grouping saves.
+#define DSP_INLINE inline __attribute__((always_inline))
+
+// The groups are placed so that each register stored is one the kernels read
+// next (four doubles from a multiple of four): a 256-bit load of two separate
+// 128-bit stores cannot take its value from the store buffer. Forward
+// butterflies 2g and 2g + 2 go together for even g, mirrors q - 2g - 2 and
+// q - 2g (of g + 1 and g, so their factors come reversed) for odd g.
+// The four entries of g and g + 1, and for kind b the four from the other end.
+struct Entries {
+  factor2 c1, s1, c3, s3, d1, d2, d3, d4;
+};
+
+DSP_INLINE Entries entries_of(const double* w, int g, int n, bool other_end) {
+  Entries f;
+  f.c1 = entries(w, 4 * g, 0), f.s1 = entries(w, 4 * g, 1);
+  f.c3 = entries(w, 4 * g, 2), f.s3 = entries(w, 4 * g, 3);
+  if (other_end) {
+    const int e = (n >> 1) - 4 * g - 4;
+    f.d1 = entries(w, e, 0), f.d2 = entries(w, e, 1);
+    f.d3 = entries(w, e, 2), f.d4 = entries(w, e, 3);
+  }
+  return f;
+}
+
+DSP_INLINE void pair_a(double* a, int g, int q, const double* w) {
+  const Entries f = entries_of(w, g, 0, false);
+  step_a<cpx2>(a, 2 * g, q, f.c1, f.s1, f.c3, f.s3);
+}
+
+DSP_INLINE void mirror_pair_a(double* a, int g, int q, const double* w) {
+  const Entries f = entries_of(w, g, 0, false);
+  step_a<cpx2>(a, q - 2 * g - 2, q, reversed(f.s1), reversed(f.c1), reversed(f.s3), reversed(f.c3));
 }
 
 // The same for kind b; the entries from the other end of the level run
 // downwards, so they come in the opposite order.
-inline void steps_b(double* a, int g, int n, int q, const double* w) {
-  const factor2 c1 = entries(w, 4 * g, 0), s1 = entries(w, 4 * g, 1);
-  const factor2 c3 = entries(w, 4 * g, 2), s3 = entries(w, 4 * g, 3);
-  const int e = (n >> 1) - 4 * g - 4;
-  const factor2 d1 = entries(w, e, 0), d2 = entries(w, e, 1);
-  const factor2 d3 = entries(w, e, 2), d4 = entries(w, e, 3);
-  step_b<cpx2>(a, 2 * g, q, c1, s1, reversed(d2), reversed(d1), c3, s3, reversed(d4), reversed(d3));
-  step_b<cpx2>(a, q - 2 * g - 2, q, d1, d2, reversed(s1), reversed(c1), d3, d4, reversed(s3), reversed(c3));
+DSP_INLINE void pair_b(double* a, int g, int n, int q, const double* w) {
+  const Entries f = entries_of(w, g, n, true);
+  step_b<cpx2>(a, 2 * g, q, f.c1, f.s1, reversed(f.d2), reversed(f.d1), f.c3, f.s3, reversed(f.d4), reversed(f.d3));
 }
+
+DSP_INLINE void mirror_pair_b(double* a, int g, int n, int q, const double* w) {
+  const Entries f = entries_of(w, g, n, true);
+  step_b<cpx2>(a, q - 2 * g - 2, q, f.d1, f.d2, reversed(f.s1), reversed(f.c1), f.d3, f.d4, reversed(f.s3),
+               reversed(f.c3));
+}
+
+// One factor for both points.
+inline factor2 both(double f) { return factors(f, f); }
+
+// The ends of the block go with a neighbour of another form: butterfly 0
+// (nothing to turn) with 2, and h (pi/4 or pi/8) with the mirror h + 2 of
+// g = h/2 - 1. Both lanes run both forms; each keeps the results of its own.
+DSP_INLINE void ends_a(double* a, int h, int q, const double* w) {
+  ButterflyA<cpx2> b = butterfly_a<cpx2>(a, q);
+  cpx2 u = blend(b.u, turn(b.u, both(w[4]), both(w[5])));
+  cpx2 v = blend(b.v, turn_conj(b.v, both(w[6]), both(w[7])));
+  store_quad(a, q, b.sum, b.dif, u, v);
+
+  const double r = w[1];
+  const double* f = w + 2 * h - 4;  // the entries of g = h/2 - 1
+  b = butterfly_a<cpx2>(a + h, q);
+  u = blend(turn45(b.u, r), turn(b.u, both(f[1]), both(f[0])));
+  v = blend(turn_m45(b.v, -r), turn_conj(b.v, both(f[3]), both(f[2])));
+  store_quad(a + h, q, b.sum, b.dif, u, v);
+}
+
+// Kind b. Butterfly 0 adds i*turn45(p3) where the others add turn_conj(p3);
+// butterfly h subtracts its turned fourth value where the others add it, so
+// that value enters negated.
+DSP_INLINE void ends_b(double* a, int n, int h, int q, const double* w) {
+  const double r = w[1];
+  const double* d = w + (n >> 1) - 4;  // the other end's entries of g = 1
+  Quad<cpx2> p = butterfly_b<cpx2>(a, q);
+  cpx2 y0 = blend(p.a0, turn(p.a0, both(w[4]), both(w[5])));
+  cpx2 y2 = blend(turn45(p.a2, r), turn(p.a2, both(d[1]), both(d[0])));
+  cpx2 y1 = blend(p.a1, turn_conj(p.a1, both(w[6]), both(w[7])));
+  cpx2 y3 = blend(times_i(turn45(p.a3, r)), turn_conj(p.a3, both(d[3]), both(d[2])));
+  store_quad(a, q, y0 + y2, y0 - y2, y1 + y3, y1 - y3);
+
+  const double c8 = w[q], s8 = w[q + 1];
+  const double* f = w + 2 * h - 4;   // the entries of g = h/2 - 1
+  const double* e = w + (n >> 1) - 2 * h + 4;  // and those from the other end
+  p = butterfly_b<cpx2>(a + h, q);
+  y0 = turn(p.a0, factors(c8, e[0]), factors(s8, e[1]));
+  y2 = turn(p.a2, factors(s8, f[1]), factors(c8, f[0]));
+  y1 = blend(turn(p.a1, both(s8), both(c8)), turn_conj(p.a1, both(e[2]), both(e[3])));
+  y3 = blend(negated(turn(p.a3, both(c8), both(s8))), turn_conj(p.a3, both(f[3]), both(f[2])));
+  store_quad(a + h, q, y0 + y2, y0 - y2, y1 + y3, y1 - y3);
+}
+
 #endif
 
 }  // namespace
@@ -104,14 +177,19 @@ void middle_stage_a(int n, double* a, const double* w) {
   const int h = n >> 3;
   const int q = n >> 2;
 
+#ifdef DSP_WIDE_PAIRS
+  if (h >= 4) {
+    ends_a(a, h, q, w);
+    for (int g = 2; 2 * g < h - 2; g += 2) pair_a(a, g, q, w);
+    for (int g = 1; 2 * g <= h - 6; g += 2) mirror_pair_a(a, g, q, w);
+    return;
+  }
+#endif
+
   ButterflyA<cpx> b = butterfly_a<cpx>(a, q);
   store_quad(a, q, b.sum, b.dif, b.u, b.v);
 
-  int g = 1;
-#ifdef DSP_WIDE_PAIRS
-  for (; 2 * g + 2 < h; g += 2) steps_a(a, g, q, w);
-#endif
-  for (; 2 * g < h; g++) {
+  for (int g = 1; 2 * g < h; g++) {
     const double c1 = w[4 * g];
     const double s1 = w[4 * g + 1];
     const double c3 = w[4 * g + 2];
@@ -129,6 +207,15 @@ void middle_stage_b(int n, double* a, const double* w) {
   const int h = n >> 3;
   const int q = n >> 2;
 
+#ifdef DSP_WIDE_PAIRS
+  if (h >= 4) {
+    ends_b(a, n, h, q, w);
+    for (int g = 2; 2 * g < h - 2; g += 2) pair_b(a, g, n, q, w);
+    for (int g = 1; 2 * g <= h - 6; g += 2) mirror_pair_b(a, g, n, q, w);
+    return;
+  }
+#endif
+
   {
     const double r = w[1];
     const Quad<cpx> p = butterfly_b<cpx>(a, q);
@@ -137,11 +224,7 @@ void middle_stage_b(int n, double* a, const double* w) {
     store_quad(a, q, p.a0 + y2, p.a0 - y2, add_i(p.a1, z), sub_i(p.a1, z));
   }
 
-  int g = 1;
-#ifdef DSP_WIDE_PAIRS
-  for (; 2 * g + 2 < h; g += 2) steps_b(a, g, n, q, w);
-#endif
-  for (; 2 * g < h; g++) {
+  for (int g = 1; 2 * g < h; g++) {
     const double c1 = w[4 * g];
     const double s1 = w[4 * g + 1];
     const double c3 = w[4 * g + 2];
