@@ -1,9 +1,19 @@
+#include <atomic>
 #include <string>
 
+#include "decode_stop.h"
 #include "decoders.h"
 #include "pcm_buffer.h"
 
 namespace kit {
+
+namespace {
+std::atomic<bool> stop_requested{false};
+}  // namespace
+
+bool decode_stop_requested() { return stop_requested.load(std::memory_order_relaxed); }
+void request_decode_stop() { stop_requested.store(true, std::memory_order_relaxed); }
+void clear_decode_stop() { stop_requested.store(false, std::memory_order_relaxed); }
 
 bool check_channels_and_rate(long long channels, long long sample_rate, std::string& cause) {
   if (channels < 1) {

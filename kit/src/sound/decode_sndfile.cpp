@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "decode_stop.h"
 #include "decoders.h"
 #include "float_to_pcm16.h"
 #include "pcm_buffer.h"
@@ -37,13 +38,15 @@ bool wave_header_cause(const WaveLayout* wave, std::string& cause) {
 
 // Reads every frame; integer encodings with sf_readf_short (exact for 16-bit,
 // a right shift for wider ones), float ones with sf_readf_float and our own
-// conversion, since sf_readf_short does not scale float data.
+// conversion, since sf_readf_short does not scale float data. -1 when the
+// buffer refused frames, -2 when a stop was requested.
 sf_count_t read_all(SNDFILE* sound, int format, PcmBuffer& buffer) {
   const bool as_float = is_float_subtype(format);
   const int channels = buffer.channels();
   std::vector<float> floats;
   if (as_float) floats.resize(read_chunk_frames(channels) * static_cast<std::size_t>(channels));
   for (;;) {
+    if (decode_stop_requested()) return -2;
     std::size_t room = read_chunk_frames(channels);
     std::int16_t* out = buffer.room_for(room);
     if (!out) return -1;
@@ -81,7 +84,12 @@ DecodeResult decode_with_sndfile(const SoundFile& file, Decoded& out, std::strin
     return DecodeResult::failed;
   }
   PcmBuffer buffer(info.channels);
-  if (read_all(sound, info.format, buffer) < 0) {
+  const sf_count_t read = read_all(sound, info.format, buffer);
+  if (read == -2) {
+    sf_close(sound);
+    return DecodeResult::stopped;
+  }
+  if (read < 0) {
     cause = buffer_failure(buffer);
     sf_close(sound);
     return DecodeResult::failed;

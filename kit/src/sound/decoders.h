@@ -16,7 +16,8 @@ struct Decoded {
   std::string notes;  // what the user should know about a delivered recording
 };
 
-enum class DecodeResult { ok, failed, not_recognised };
+// stopped: decode_stop_requested() became true part-way (decode_stop.h).
+enum class DecodeResult { ok, failed, not_recognised, stopped };
 
 struct SoundFile {
   int fd;

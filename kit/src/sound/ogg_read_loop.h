@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "decode_stop.h"
 #include "decoders.h"
 #include "pcm_buffer.h"
 
@@ -24,6 +25,7 @@ DecodeResult read_ogg_links(PcmBuffer& buffer, const char* decoder, Read read,
                             std::string& notes, std::string& cause) {
   long gaps = 0;
   for (;;) {
+    if (decode_stop_requested()) return DecodeResult::stopped;
     std::size_t room = read_chunk_frames(buffer.channels());
     std::int16_t* dest = buffer.room_for(room);
     if (!dest) {

@@ -117,6 +117,9 @@ int LoadSoundIntoMemory(const char* file_name) {
     case kit::DecodeResult::failed:
       kit::log_line("Sound %s not loaded: %s", name.c_str(), cause.c_str());
       return -1;
+    case kit::DecodeResult::stopped:
+      kit::log_line("Sound %s not loaded: decoding was stopped", name.c_str());
+      return -1;
     case kit::DecodeResult::ok: break;
   }
   const kit::Recording& r = decoded.recording;
