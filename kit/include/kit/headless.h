@@ -46,9 +46,6 @@ void set_trace(bool on);
 const std::vector<std::string>& trace();
 void clear_trace();
 
-// Writes 0xAARRGGBB pixels as an RGB PNG. true on success.
-bool write_png(const char* path, const std::uint32_t* pixels, int width, int height);
-
 // Back to the defaults: no sink, no failure, no keys, no close, trace off and empty.
 void reset();
 
