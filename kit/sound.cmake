@@ -9,6 +9,7 @@ set(KIT_SOUND_SOURCES
   decode_sndfile.cpp
   decode_vorbis.cpp
   pcm_buffer.cpp
+  sndfile_view.cpp
   sniff.cpp
   sound_load.cpp
   sound_table.cpp

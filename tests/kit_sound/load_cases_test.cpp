@@ -164,6 +164,27 @@ Expect text_file(const std::string& path) {
   return failure({"not a recording the kit can decode", "\"Hello, world\\x0a\"", "looks like text"});
 }
 
+// A second data chunk after the first, as some editors leave behind: the
+// first one is the recording.
+std::function<Expect(const std::string&)> two_data_chunks(std::uint16_t bits, const char* log) {
+  return [=](const std::string& path) {
+    WaveFields f;
+    f.bits = bits;
+    const std::vector<short> first = pattern16(1200, 2);
+    Bytes payload;
+    for (short v : first) {
+      if (bits == 24) payload.push_back(0);
+      payload.push_back(static_cast<unsigned char>(v & 0xFF));
+      payload.push_back(static_cast<unsigned char>((v >> 8) & 0xFF));
+    }
+    Bytes b = hand_wave(f, static_cast<std::uint32_t>(payload.size()), payload);
+    const Bytes second = {'d', 'a', 't', 'a', 12, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    b.insert(b.end(), second.begin(), second.end());
+    write_bytes(path, b);
+    return exact(2, RATE, first, {log});
+  };
+}
+
 const WaveFields STEREO16{};
 WaveFields with_rate(std::uint32_t rate) {
   WaveFields f;
@@ -222,6 +243,8 @@ const Case CASES[] = {
        write_bytes(path, hand_wave(f, 400, Bytes(400)));
        return failure({"not loaded: it is damaged: libsndfile says"});
      }},
+    {"two_data_chunks", "1.wav", two_data_chunks(16, "mapped from the file")},
+    {"two_data_chunks_24bit", "1.wav", two_data_chunks(24, "decoded by libsndfile")},
     {"no_channels", "1.wav", hand_made(with_channels(0), 400, 400, failure({"not loaded: it has no channels"}))},
     {"rate_zero", "1.wav", hand_made(with_rate(0), 400, 400, failure({"not loaded: its sample rate is 0 Hz"}))},
     {"rate_absurd", "1.wav",

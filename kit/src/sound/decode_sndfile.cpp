@@ -8,6 +8,7 @@
 #include "decoders.h"
 #include "float_to_pcm16.h"
 #include "pcm_buffer.h"
+#include "sndfile_view.h"
 
 namespace kit {
 namespace {
@@ -65,13 +66,10 @@ sf_count_t read_all(SNDFILE* sound, int format, PcmBuffer& buffer) {
 }  // namespace
 
 DecodeResult decode_with_sndfile(const SoundFile& file, Decoded& out, std::string& cause) {
-  if (lseek(file.fd, 0, SEEK_SET) != 0) {
-    cause = "it cannot be read from its start";
-    return DecodeResult::failed;
-  }
-  SF_INFO info{};
-  // Through the descriptor, libsndfile never guesses a format from the name.
-  SNDFILE* sound = sf_open_fd(file.fd, SFM_READ, &info, SF_FALSE);
+  SF_INFO info;
+  // Through a view, libsndfile never guesses a format from the name.
+  SndfileView view = sndfile_view(file);
+  SNDFILE* sound = open_sndfile(view, info);
   if (!sound) {
     int error = sf_error(nullptr);
     if (wave_header_cause(file.wave, cause)) return DecodeResult::failed;
@@ -100,11 +98,9 @@ DecodeResult decode_with_sndfile(const SoundFile& file, Decoded& out, std::strin
     // An error with the whole file consumed is a file cut short; before
     // its end it is damage.
     std::string text = sf_strerror(sound);
-    off_t at = lseek(file.fd, 0, SEEK_CUR);
-    if (at < 0 || static_cast<std::uint64_t>(at) < file.size) {
+    if (view.furthest < view.length) {
       cause = "it is damaged: libsndfile says \"" + text + "\", after " + frames_text +
-              " (byte " + std::to_string(static_cast<long long>(at)) + " of " +
-              std::to_string(file.size) + ")";
+              " (byte " + std::to_string(view.furthest) + " of " + std::to_string(view.length) + ")";
       sf_close(sound);
       return DecodeResult::failed;
     }

@@ -23,7 +23,12 @@ struct WaveLayout {
   bool pcm_subformat = false;
   bool have_data = false;
   std::uint64_t data_offset = 0;  // first byte of the samples
-  std::uint64_t data_bytes = 0;   // as the header promises it
+  std::uint64_t data_bytes = 0;   // as the header promises it, or as found
+  // The header's data size was left unfinished by its writer; data_bytes
+  // then runs to the end of the file (its last whole frame), and size_note
+  // says how that was found.
+  bool size_from_end = false;
+  std::string size_note;
   std::uint64_t file_size = 0;
   std::string problem;  // why the walk ended before a usable data chunk
 };

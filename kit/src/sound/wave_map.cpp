@@ -8,6 +8,7 @@
 #include <string>
 
 #include "decoders.h"
+#include "sndfile_view.h"
 
 namespace kit {
 namespace {
@@ -48,12 +49,9 @@ bool plain_pcm16(const WaveLayout& w, std::string& why_not) {
 // the mapped frames are exactly the ones decoding would deliver.
 bool sndfile_agrees(const SoundFile& file, long long frames, std::string& why_not) {
   const WaveLayout& w = *file.wave;
-  SF_INFO info{};
-  if (lseek(file.fd, 0, SEEK_SET) != 0) {
-    why_not = "the file cannot be read from its start";
-    return false;
-  }
-  SNDFILE* sound = sf_open_fd(file.fd, SFM_READ, &info, SF_FALSE);
+  SF_INFO info;
+  SndfileView view = sndfile_view(file);
+  SNDFILE* sound = open_sndfile(view, info);
   if (!sound) {
     why_not = "libsndfile does not open it";
     return false;
