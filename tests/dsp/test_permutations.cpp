@@ -113,27 +113,32 @@ TEST(BitrevPermute, WorkAreaOfALargerBuildGivesTheSameResult) {
   }
 }
 
-TEST(FixedPermutations, PositionsReceiveTheListedPoints) {
+// Position q receives point reverse(q); the _rev variants receive point
+// reverse(-q mod N), which turns the forward result into the backward one.
+TEST(FixedPermutations, PositionsReceiveTheBitReversedPoints) {
   struct Case {
     const char* name;
     void (*permute)(double*);
-    std::vector<int> source;
+    int points;
+    bool negated;
   };
   const Case cases[] = {
-      {"8", bitrev_permute_8, {0, 4, 2, 6, 1, 5, 3, 7}},
-      {"8_rev", bitrev_permute_8_rev, {0, 7, 3, 5, 1, 6, 2, 4}},
-      {"16", bitrev_permute_16, {0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15}},
-      {"16_rev", bitrev_permute_16_rev, {0, 15, 7, 11, 3, 13, 5, 9, 1, 14, 6, 10, 2, 12, 4, 8}},
+      {"8", bitrev_permute_8, 8, false},
+      {"8_rev", bitrev_permute_8_rev, 8, true},
+      {"16", bitrev_permute_16, 16, false},
+      {"16_rev", bitrev_permute_16_rev, 16, true},
   };
   for (const Case& c : cases) {
-    const int N = static_cast<int>(c.source.size());
+    const int N = c.points;
+    const int bits = log2_of(N);
     std::vector<double> a = numbered(2 * N);
     a[1] = -0.0;  // moved bit for bit, never through arithmetic
     std::vector<double> before = a;
     c.permute(a.data());
     for (int q = 0; q < N; q++) {
-      EXPECT_EQ(bits_of(a[2 * q]), bits_of(before[2 * c.source[q]])) << c.name << " " << q;
-      EXPECT_EQ(bits_of(a[2 * q + 1]), bits_of(before[2 * c.source[q] + 1])) << c.name << " " << q;
+      const int source = reverse_bits(c.negated ? (N - q) % N : q, bits);
+      EXPECT_EQ(bits_of(a[2 * q]), bits_of(before[2 * source])) << c.name << " " << q;
+      EXPECT_EQ(bits_of(a[2 * q + 1]), bits_of(before[2 * source + 1])) << c.name << " " << q;
     }
   }
 }

@@ -92,6 +92,8 @@ void write_bytes(const std::string& path, const Bytes& bytes) {
 
 Bytes read_bytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
+  // A missing file is a failure, never an empty one.
+  EXPECT_TRUE(in.is_open()) << "cannot open " << path;
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 

@@ -36,6 +36,7 @@ void write_sound(const std::string& path, int format, int channels, int rate,
 void write_sound(const std::string& path, int format, int channels, int rate,
                  const std::vector<double>& samples);
 void write_bytes(const std::string& path, const Bytes& bytes);
+// Fails the test when the file cannot be opened.
 Bytes read_bytes(const std::string& path);
 
 // A pseudo-random pattern over the whole 16-bit range, both extremes included.
