@@ -164,6 +164,17 @@ Expect text_file(const std::string& path) {
   return failure({"not a recording the kit can decode", "\"Hello, world\\x0a\"", "looks like text"});
 }
 
+// Little-endian samples of 16 bits, or of 24 bits whose top 16 are `s`.
+Bytes samples_as(std::uint16_t bits, const std::vector<short>& s) {
+  Bytes out;
+  for (short v : s) {
+    if (bits == 24) out.push_back(0);
+    out.push_back(static_cast<unsigned char>(v & 0xFF));
+    out.push_back(static_cast<unsigned char>((v >> 8) & 0xFF));
+  }
+  return out;
+}
+
 // A second data chunk after the first, as some editors leave behind: the
 // first one is the recording.
 std::function<Expect(const std::string&)> two_data_chunks(std::uint16_t bits, const char* log) {
@@ -171,17 +182,30 @@ std::function<Expect(const std::string&)> two_data_chunks(std::uint16_t bits, co
     WaveFields f;
     f.bits = bits;
     const std::vector<short> first = pattern16(1200, 2);
-    Bytes payload;
-    for (short v : first) {
-      if (bits == 24) payload.push_back(0);
-      payload.push_back(static_cast<unsigned char>(v & 0xFF));
-      payload.push_back(static_cast<unsigned char>((v >> 8) & 0xFF));
-    }
+    const Bytes payload = samples_as(bits, first);
     Bytes b = hand_wave(f, static_cast<std::uint32_t>(payload.size()), payload);
     const Bytes second = {'d', 'a', 't', 'a', 12, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
     b.insert(b.end(), second.begin(), second.end());
     write_bytes(path, b);
     return exact(2, RATE, first, {log});
+  };
+}
+
+// A header that a streaming writer left unfinished: data size `declared`,
+// RIFF size `riff`; `tail` bytes of a partial frame after the samples.
+std::function<Expect(const std::string&)> streamed(std::uint16_t bits, std::uint32_t declared,
+                                                   std::uint32_t riff, std::size_t tail,
+                                                   std::vector<std::string> log) {
+  return [=](const std::string& path) {
+    WaveFields f;
+    f.bits = bits;
+    const std::vector<short> s = pattern16(900, 2);
+    Bytes payload = samples_as(bits, s);
+    payload.insert(payload.end(), tail, 0x55);
+    Bytes b = hand_wave(f, declared, payload);
+    for (int i = 0; i < 4; ++i) b[4 + i] = static_cast<unsigned char>(riff >> (8 * i));
+    write_bytes(path, b);
+    return exact(2, RATE, s, log);
   };
 }
 
@@ -245,6 +269,15 @@ const Case CASES[] = {
      }},
     {"two_data_chunks", "1.wav", two_data_chunks(16, "mapped from the file")},
     {"two_data_chunks_24bit", "1.wav", two_data_chunks(24, "decoded by libsndfile")},
+    {"data_size_zero", "1.wav",
+     streamed(16, 0, 0, 0, {"mapped from the file", "declares 0 bytes", "runs to the end of the file, 3600 bytes"})},
+    {"data_size_zero_24bit", "1.wav",
+     streamed(24, 0, 36, 0, {"decoded by libsndfile", "declares 0 bytes", "to the end of the file"})},
+    {"sizes_of_a_stream", "1.wav",
+     streamed(16, 0xFFFFFFFFu, 0xFFFFFFFFu, 3,
+              {"mapped from the file", "declares 0xFFFFFFFF bytes", "3600 bytes (the last 3 bytes, less than a frame, left out)"})},
+    {"sizes_of_a_stream_24bit", "1.wav",
+     streamed(24, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, {"decoded by libsndfile", "0xFFFFFFFF bytes"})},
     {"no_channels", "1.wav", hand_made(with_channels(0), 400, 400, failure({"not loaded: it has no channels"}))},
     {"rate_zero", "1.wav", hand_made(with_rate(0), 400, 400, failure({"not loaded: its sample rate is 0 Hz"}))},
     {"rate_absurd", "1.wav",

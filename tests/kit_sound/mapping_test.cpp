@@ -60,6 +60,36 @@ TEST_F(Mapping, ReleaseUnmapsTheFile) {
   EXPECT_FALSE(file_is_mapped(dir + "/1.wav"));
 }
 
+// A RIFF file past 4 GiB (sparse: zeros but for the last frames) whose
+// 32-bit sizes were written modulo 2^32, or as 0xFFFFFFFF, by a streaming
+// writer: the data runs to the end of the file, and it is still mapped.
+TEST_F(Mapping, DataPast4GiBRunsToTheEndOfTheFile) {
+  constexpr std::uint64_t FOUR_GIB = std::uint64_t{1} << 32;
+  const std::vector<short> last = pattern16(1000, 2);
+  const std::uint64_t data_bytes = FOUR_GIB + 2 * 4000;
+  for (std::uint32_t declared : {static_cast<std::uint32_t>(data_bytes), 0xFFFFFFFFu}) {
+    const Bytes header = hand_wave(WaveFields{}, declared, {});
+    {
+      std::ofstream out(dir + "/1.wav", std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
+      out.seekp(static_cast<std::streamoff>(header.size() + data_bytes - 4000));
+      const Bytes tail = le_samples(last);
+      out.write(reinterpret_cast<const char*>(tail.data()), static_cast<std::streamsize>(tail.size()));
+    }
+    const int handle = LoadSoundIntoMemory("1.wav");
+    const std::string line = last_log_line();
+    ASSERT_GE(handle, 0) << line;
+    EXPECT_NE(line.find("mapped from the file"), std::string::npos) << line;
+    EXPECT_NE(line.find("runs to the end of the file"), std::string::npos) << line;
+    const long long frames = GetSoundFrameCount(handle);
+    ASSERT_EQ(frames, static_cast<long long>(data_bytes / 4));
+    const auto* samples = static_cast<const short*>(GetSoundSampleBuffer(handle));
+    const std::vector<short> got(samples + 2 * (frames - 1000), samples + 2 * frames);
+    EXPECT_TRUE(got == last);
+    kit::sound_release_all();
+  }
+}
+
 struct Fallback {
   const char* name;
   std::function<std::vector<short>(const std::string& path)> make;  // the frames expected

@@ -116,6 +116,14 @@ DecodeResult decode_with_sndfile(const SoundFile& file, Decoded& out, std::strin
     out.notes = "truncated: the header promises " + std::to_string(info.frames) +
                 " frames, the file holds " + frames_text;
   }
+  if (file.wave && file.wave->size_from_end) {
+    const long long found = static_cast<long long>(file.wave->data_bytes / file.wave->block_align);
+    std::string note = file.wave->size_note;
+    if (frames < found)
+      note += "; libsndfile reads " + frames_text + " of the " + std::to_string(found) +
+              " found there";
+    out.notes = out.notes.empty() ? note : note + "; " + out.notes;
+  }
   out.how = "decoded by libsndfile (" + format_name(info.format) + ")";
   sf_close(sound);
   take_frames(buffer, info.samplerate, out.recording);

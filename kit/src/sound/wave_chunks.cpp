@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 
 namespace kit {
 namespace {
@@ -26,6 +27,33 @@ bool read_at(int fd, std::uint64_t offset, unsigned char* out, std::size_t lengt
     done += static_cast<std::size_t>(got);
   }
   return true;
+}
+
+constexpr std::uint64_t FOUR_GIB = std::uint64_t{1} << 32;
+
+// Writers that stream a RIFF file leave its data size unfinished: 0 when the
+// header was never rewritten, 0xFFFFFFFF by convention, or the true size
+// modulo 2^32 past 4 GiB. The samples then run to the end of the file.
+void find_size_from_end(WaveLayout& w) {
+  if (w.rf64 || w.block_align == 0 || w.file_size < w.data_offset) return;
+  const std::uint64_t rest = w.file_size - w.data_offset;
+  const std::uint64_t declared = w.data_bytes;
+  if (rest <= declared && declared != 0xFFFFFFFFu) return;
+  if (declared == 0) {
+    w.size_note = "the data chunk declares 0 bytes (a header its writer never completed)";
+  } else if (declared == 0xFFFFFFFFu) {
+    w.size_note = "the data chunk declares 0xFFFFFFFF bytes (the size of a stream)";
+  } else if ((rest - declared) % FOUR_GIB == 0) {
+    w.size_note = "the file is " + std::to_string((rest - declared) / FOUR_GIB) +
+                  " x 4 GiB longer than the data chunk declares (its 32-bit sizes wrapped)";
+  } else {
+    return;
+  }
+  w.size_from_end = true;
+  w.data_bytes = rest / w.block_align * w.block_align;
+  w.size_note += ": the data runs to the end of the file, " + std::to_string(w.data_bytes) + " bytes";
+  if (rest != w.data_bytes)
+    w.size_note += " (the last " + std::to_string(rest - w.data_bytes) + " bytes, less than a frame, left out)";
 }
 
 // Real files have a handful of chunks before the samples; a long run of
@@ -95,6 +123,7 @@ WaveLayout walk_wave_chunks(int fd, std::uint64_t file_size) {
       w.have_data = true;
       w.data_offset = body;
       w.data_bytes = size;
+      find_size_from_end(w);
       return w;
     }
     // RIFF pads chunks to even sizes. libsndfile reads RF64 chunks unpadded,

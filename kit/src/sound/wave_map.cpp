@@ -57,12 +57,15 @@ bool sndfile_agrees(const SoundFile& file, long long frames, std::string& why_no
     return false;
   }
   sf_close(sound);
+  // A data size found from the end of a file past 4 GiB cannot be patched
+  // into the header libsndfile reads: it counts other frames.
+  const bool past_32_bits = w.size_from_end && w.data_bytes > 0xFFFFFFFFu;
   const int major = info.format & SF_FORMAT_TYPEMASK;
   const bool same = (major == (w.rf64 ? SF_FORMAT_RF64 : SF_FORMAT_WAV)) &&
                     (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16 &&
                     info.channels == w.channels &&
                     static_cast<long long>(info.samplerate) == w.sample_rate &&
-                    static_cast<long long>(info.frames) == frames;
+                    (static_cast<long long>(info.frames) == frames || past_32_bits);
   if (!same) {
     why_not = "libsndfile reads " + std::to_string(info.channels) + " channels, " +
               std::to_string(info.samplerate) + " Hz, " +
@@ -113,6 +116,7 @@ MapResult map_wave(const SoundFile& file, Decoded& out, std::string& why) {
   r.sample_rate = static_cast<int>(w.sample_rate);
   out.how = std::string("mapped from the file (16-bit PCM ") + (w.rf64 ? "RF64" : "RIFF") +
             " WAVE, data at byte " + std::to_string(w.data_offset) + ")";
+  out.notes = w.size_note;
   return MapResult::mapped;
 }
 
