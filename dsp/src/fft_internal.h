@@ -42,7 +42,7 @@ int tree_stage(int n, int j, int k, double* a, int nw, const double* w);
 void leaf_block(int n, int split, double* a, int nw, const double* w);
 void small_block(int n, double* a, int nw, const double* w);
 
-// Size dispatch on tables that already cover n (entry.cpp).
+// Size dispatch on tables that already cover n (dispatch.cpp).
 void forward_core(int n, double* a, const int* work, int nw, const double* w);
 void backward_core(int n, double* a, const int* work, int nw, const double* w);
 

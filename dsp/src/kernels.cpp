@@ -106,8 +106,7 @@ void kernel8_a(double* a, const double* w) {
   const double h = w[1];
 #ifdef DSP_WIDE_PAIRS
   wide_kernel8_a(a, h);
-  return;  // the portable build's formulas:
-#endif
+#else
   cpx z[8];
   for (int j = 0; j < 8; j++) z[j] = load(a + 2 * j);
 
@@ -120,6 +119,7 @@ void kernel8_a(double* a, const double* w) {
 
   closing_butterfly(a, e0, o0, e2, o2);
   closing_butterfly(a + 8, e1, o1, e3, o3);
+#endif
 }
 
 void kernel8_b(double* a, const double* w) {
@@ -128,8 +128,7 @@ void kernel8_b(double* a, const double* w) {
   const double s2 = w[3];
 #ifdef DSP_WIDE_PAIRS
   wide_kernel8_b(a, h, c2, s2);
-  return;  // the portable build's formulas:
-#endif
+#else
   cpx p[4], m[4];
   split_halves<4>(a, p, m);
 
@@ -143,6 +142,7 @@ void kernel8_b(double* a, const double* w) {
   const cpx ns = m1 - m3, nd = m1 + m3;
   closing_butterfly(a, ps, qs, pd, qd);
   closing_butterfly(a + 8, ms, ns, md, nd);
+#endif
 }
 
 void kernel16_a(double* a, const double* w) {

@@ -1,7 +1,9 @@
 // The final bit reversal that brings the butterflies' output into natural
 // order. The general routines reach every pair of a swap through fixed
 // offsets from two seed-table reads, so no index is reversed at run time;
-// the conjugating variant finishes the backward direction.
+// the conjugating variant finishes the backward direction. Both builds walk
+// the swaps in the same groups; the AVX build (DSP_WIDE_PAIRS) holds each
+// pair of neighbouring points in one register.
 #include <utility>
 
 #include "complex_pair.h"
@@ -18,24 +20,25 @@ inline P moved(P z) {
   return z;
 }
 
-template <bool Conj>
-inline void swap_points(double* a, int x, int y) {
-  const cpx px = load(a + x);
-  const cpx py = load(a + y);
-  store(a + x, moved<Conj>(py));
-  store(a + y, moved<Conj>(px));
+#ifndef DSP_WIDE_PAIRS
+// Two neighbouring points (x, x+2), as one AVX register holds them.
+struct cpx2 {
+  cpx p0, p1;
+};
+inline cpx2 load2(const double* p) { return {load(p), load(p + 2)}; }
+inline void store(double* p, cpx2 z) {
+  store(p, z.p0);
+  store(p + 2, z.p1);
 }
+inline cpx2 conj(cpx2 z) { return {conj(z.p0), conj(z.p1)}; }
+inline cpx2 low_points(cpx2 u, cpx2 v) { return {u.p0, v.p0}; }
+inline cpx2 high_points(cpx2 u, cpx2 v) { return {u.p1, v.p1}; }
+#endif
 
-// A point that stays still has to be conjugated in the backward direction.
-template <bool Conj>
-inline void stay(double* a, int x) {
-  if constexpr (Conj) a[x + 1] = -a[x + 1];
-}
-
-#ifdef DSP_WIDE_PAIRS
 // The swaps come in groups of four: x <-> y, x+2 <-> y+H, x+H <-> y+2 and
 // x+H+2 <-> y+H+2 (for x = y: x+2 <-> x+H, the other two stay). Held as the
-// register pairs (x, x+2) and (x+H, x+H+2), that is a 2 x 2 transpose.
+// pairs (x, x+2) and (x+H, x+H+2), that is a 2 x 2 transpose. Points that
+// stay are stored back too, conjugated in the backward direction.
 template <bool Conj>
 inline void transpose_points(double* a, int x, int H) {
   const cpx2 lo = load2(a + x), hi = load2(a + x + H);
@@ -53,9 +56,22 @@ inline void swap_groups(double* a, int x, int y, int H) {
   store(a + y + H, moved<Conj>(high_points(xl, xh)));
 }
 
-// The same walk as permute below, a group of four swaps at a time.
+// For each k the pairs j < k, then the diagonal. The seeds hold the bit-
+// reversed offsets of the inner field, so no index is reversed at run time;
+// S and 2S address the middle field (l = 8: two bits, which trade places).
 template <bool Conj>
-void permute_groups(int m, int S, int H, int f, bool eight, const int* seed, double* a) {
+void permute(int n, const int* work, double* a) {
+  int m = 1;
+  int l = n >> 2;
+  while (l > 8) {
+    m <<= 1;
+    l >>= 2;
+  }
+  const int H = n >> 1;
+  const int S = 4 * m;
+  const int* seed = work + m;
+  const bool eight = l == 8;
+  const int f = eight ? 2 : 1;
   for (int k = 0; k < m; k++) {
     for (int j = 0; j < k; j++) {
       const int u = 4 * j + f * seed[k];
@@ -76,79 +92,6 @@ void permute_groups(int m, int S, int H, int f, bool eight, const int* seed, dou
       transpose_points<Conj>(a, d + 3 * S, H);
     } else {
       transpose_points<Conj>(a, d + S, H);
-    }
-  }
-}
-#endif
-
-template <bool Conj>
-void permute(int n, const int* work, double* a) {
-  int m = 1;
-  int l = n >> 2;
-  while (l > 8) {
-    m <<= 1;
-    l >>= 2;
-  }
-  const int H = n >> 1;
-  const int S = 4 * m;
-  const int* seed = work + m;
-  const int f = (l == 8) ? 2 : 1;
-#ifdef DSP_WIDE_PAIRS
-  permute_groups<Conj>(m, S, H, f, l == 8, seed, a);
-  return;  // the swaps below one at a time are the portable build's
-#endif
-
-  for (int k = 0; k < m; k++) {
-    for (int j = 0; j < k; j++) {
-      const int u = 4 * j + f * seed[k];
-      const int v = 4 * k + f * seed[j];
-      if (l == 8) {
-        swap_points<Conj>(a, u, v);
-        swap_points<Conj>(a, u + S, v + 2 * S);
-        swap_points<Conj>(a, u + 2 * S, v + S);
-        swap_points<Conj>(a, u + 3 * S, v + 3 * S);
-        swap_points<Conj>(a, u + 3 * S + H, v + 3 * S + 2);
-        swap_points<Conj>(a, u + 2 * S + H, v + S + 2);
-        swap_points<Conj>(a, u + S + H, v + 2 * S + 2);
-        swap_points<Conj>(a, u + H, v + 2);
-        swap_points<Conj>(a, u + H + 2, v + H + 2);
-        swap_points<Conj>(a, u + S + H + 2, v + 2 * S + H + 2);
-        swap_points<Conj>(a, u + 2 * S + H + 2, v + S + H + 2);
-        swap_points<Conj>(a, u + 3 * S + H + 2, v + 3 * S + H + 2);
-        swap_points<Conj>(a, u + 3 * S + 2, v + 3 * S + H);
-        swap_points<Conj>(a, u + 2 * S + 2, v + S + H);
-        swap_points<Conj>(a, u + S + 2, v + 2 * S + H);
-        swap_points<Conj>(a, u + 2, v + H);
-      } else {
-        swap_points<Conj>(a, u, v);
-        swap_points<Conj>(a, u + S, v + S);
-        swap_points<Conj>(a, u + S + H, v + S + 2);
-        swap_points<Conj>(a, u + H, v + 2);
-        swap_points<Conj>(a, u + H + 2, v + H + 2);
-        swap_points<Conj>(a, u + S + H + 2, v + S + H + 2);
-        swap_points<Conj>(a, u + S + 2, v + S + H);
-        swap_points<Conj>(a, u + 2, v + H);
-      }
-    }
-    const int d = 4 * k + f * seed[k];
-    if (l == 8) {
-      stay<Conj>(a, d);
-      swap_points<Conj>(a, d + 2, d + H);
-      stay<Conj>(a, d + H + 2);
-      swap_points<Conj>(a, d + S + 2, d + 2 * S + H);
-      swap_points<Conj>(a, d + 2 * S + 2, d + S + H);
-      swap_points<Conj>(a, d + 2 * S, d + S);
-      swap_points<Conj>(a, d + 2 * S + H + 2, d + S + H + 2);
-      stay<Conj>(a, d + 3 * S);
-      swap_points<Conj>(a, d + 3 * S + 2, d + 3 * S + H);
-      stay<Conj>(a, d + 3 * S + H + 2);
-    } else {
-      stay<Conj>(a, d);
-      swap_points<Conj>(a, d + 2, d + H);
-      stay<Conj>(a, d + H + 2);
-      stay<Conj>(a, d + S);
-      swap_points<Conj>(a, d + S + 2, d + S + H);
-      stay<Conj>(a, d + S + H + 2);
     }
   }
 }

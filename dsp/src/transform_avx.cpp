@@ -19,5 +19,5 @@ namespace avx {
 #include "middle_stages.cpp"
 #include "kernels.cpp"
 #include "decomposition.cpp"
-#include "entry.cpp"
+#include "dispatch.cpp"
 }  // namespace avx

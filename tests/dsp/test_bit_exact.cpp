@@ -1,5 +1,5 @@
 // Fingerprints of complete transforms, recorded from the scalar build of the
-// complex pairs (-DSPECTROGRAM_DSP_SCALAR_PAIRS=ON): the SSE2 build, its AVX
+// complex pairs (spectrogram_dsp_scalar): the SSE2 build, its AVX
 // path and the scalar build itself (dsp_scalar_tests) must give the same bits
 // for every length and direction.
 #include <gtest/gtest.h>
