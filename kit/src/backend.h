@@ -11,7 +11,7 @@ std::string driver_name();
 
 // Opens the window for state.screen (the surface exists already). false with
 // the cause when it cannot.
-bool open(std::string& cause);
+[[nodiscard]] bool open(std::string& cause);
 void close();
 
 // The surface was re-created at state.screen's size: follow with the window.

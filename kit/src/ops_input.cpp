@@ -7,17 +7,6 @@
 
 using kit::state;
 
-namespace kit {
-
-void hold_while_hidden() {
-  if (!state.hidden || state.closed) return;
-  log_line("window hidden: holding until it is shown again");
-  while (state.hidden && !state.closed) backend::wait(100, true);
-  log_line(state.closed ? "window closed while hidden" : "window shown again");
-}
-
-}  // namespace kit
-
 int IsKeyHeld(int key_code) {
   kit::log_open();
   if (!state.started) return 0;

@@ -37,12 +37,6 @@ void log_screen(const char* when) {
 
 }  // namespace
 
-bool require_started(const char* operation) {
-  if (state.started && !state.surface.pixels.empty()) return true;
-  log_line("%s: the kit is not started", operation);
-  return false;
-}
-
 }  // namespace kit
 
 using kit::state;
@@ -79,7 +73,9 @@ int ConfigureScreen(int width, int height, int bits_per_pixel, int refresh_rate)
   if (!kit::surface_create(state.surface, width, height)) {
     kit::log_line("ConfigureScreen: out of memory for a %dx%d surface", width, height);
     state.screen = before;
-    kit::surface_create(state.surface, before.width, before.height);
+    // Should even the earlier size fail, the surface stays empty and every
+    // drawing operation reports the kit as not started.
+    static_cast<void>(kit::surface_create(state.surface, before.width, before.height));
     return -1;
   }
   std::string cause;

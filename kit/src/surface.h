@@ -18,7 +18,7 @@ constexpr std::uint32_t SURFACE_BLACK = 0xFF000000u;
 
 // Re-creates the surface at the given size, cleared to black. false when the
 // memory cannot be had (the surface is then empty).
-bool surface_create(Surface& s, int width, int height);
+[[nodiscard]] bool surface_create(Surface& s, int width, int height);
 void surface_release(Surface& s);
 
 }  // namespace kit

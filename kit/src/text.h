@@ -15,7 +15,7 @@ constexpr int FONT_PIXEL_SIZE = 16;
 
 // Finds and opens the font. false with the cause when fontconfig finds no
 // font of that family or FreeType cannot open it; file is the font's path.
-bool text_open(std::string& file, std::string& cause);
+[[nodiscard]] bool text_open(std::string& file, std::string& cause);
 void text_close();
 
 // Pixels from the top of the cell to the baseline (15 for this font).

@@ -1,6 +1,6 @@
-// Test hooks of the headless display backend (linked into test executables
-// only). No window: presents do not wait, keys come from a script, and each
-// presented surface can be handed to the test.
+// Hooks of the headless display backend (linked into the tests and the
+// benchmarks, never into the programs). No window: presents do not wait, keys
+// come from a script, and each presented surface can be handed to the caller.
 #pragma once
 
 #include <cstdint>

@@ -4,13 +4,13 @@
 #include "script.h"
 #include "state.h"
 
-namespace kit::headless {
+namespace kit_headless {
 Script script;
 }
 
 namespace kit::backend {
 
-using headless::script;
+using kit_headless::script;
 
 std::string driver_name() { return "headless"; }
 
@@ -39,7 +39,7 @@ void pump() {
 }
 
 bool key_down(int scan_code) {
-  for (const headless::KeySpan& k : script.keys) {
+  for (const kit_headless::KeySpan& k : script.keys) {
     if (k.key_code == scan_code && state.presents >= k.from_present &&
         state.presents < k.until_present)
       return true;

@@ -7,8 +7,6 @@
 
 namespace kit_headless {
 
-using kit::headless::script;
-
 void set_frame_sink(std::function<void(const Frame&)> sink) { script.sink = std::move(sink); }
 
 void set_fail_startup(bool fail) { script.fail_startup = fail; }
@@ -28,7 +26,7 @@ const std::vector<std::string>& trace() { return kit::trace_entries(); }
 void clear_trace() { kit::trace_entries().clear(); }
 
 void reset() {
-  script = kit::headless::Script{};
+  script = Script{};
   kit::trace_on = false;
   clear_trace();
 }

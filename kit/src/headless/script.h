@@ -6,7 +6,7 @@
 
 #include "kit/headless.h"
 
-namespace kit::headless {
+namespace kit_headless {
 
 struct KeySpan {
   int key_code;
@@ -15,7 +15,7 @@ struct KeySpan {
 };
 
 struct Script {
-  std::function<void(const kit_headless::Frame&)> sink;
+  std::function<void(const Frame&)> sink;
   bool fail_startup = false;
   std::vector<KeySpan> keys;
   long close_at = -1;  // no close
@@ -23,4 +23,4 @@ struct Script {
 
 extern Script script;
 
-}  // namespace kit::headless
+}  // namespace kit_headless

@@ -24,7 +24,7 @@ class PcmBuffer {
   std::int16_t* room_for(std::size_t& frames);
   // Declares that `frames` frames were written into the room; false (with
   // status too_long) when the total would pass the frame limit.
-  bool commit(std::size_t frames);
+  [[nodiscard]] bool commit(std::size_t frames);
 
   std::size_t frames() const { return frames_; }
   int channels() const { return channels_; }
