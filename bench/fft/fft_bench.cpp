@@ -1,5 +1,5 @@
-// Times complex_fft beside FFTW and KissFFT, backward direction (negative
-// exponent), N = 128 .. 32768 points. Every contender transforms the same
+// Times complex_fft beside FFTW and KissFFT, N = 64 .. 65536 points, in both
+// directions (second argument: 0 backward, negative exponent; 1 forward). Every contender transforms the same
 // random input in place (KissFFT out of place, from an unchanging input) and
 // gets it refreshed every 16 calls so that the values stay finite.
 #include <benchmark/benchmark.h>
@@ -49,8 +49,11 @@ void timed(benchmark::State& state, double* data, const std::vector<double>& inp
 // complex_fft with tables already built, on the path it picks itself or on
 // the one given; the array where std::vector puts it (16-byte aligned) or,
 // like FFTW's own allocation, on a 64-byte boundary.
+int direction(const benchmark::State& state) { return state.range(1) ? 1 : -1; }
+
 void with_tables(benchmark::State& state, const FftPath* path, bool aligned = false) {
   const int n = 2 * static_cast<int>(state.range(0));
+  const int dir = direction(state);
   const std::vector<double> input = random_input(n);
   std::vector<double> storage(n + 8);
   double* a = storage.data();
@@ -60,9 +63,9 @@ void with_tables(benchmark::State& state, const FftPath* path, bool aligned = fa
   std::vector<double> w(n / 2);
   auto call = [&] {
     if (path)
-      complex_fft_on(*path, n, -1, a, work.data(), w.data());
+      complex_fft_on(*path, n, dir, a, work.data(), w.data());
     else
-      complex_fft(n, -1, a, work.data(), w.data());
+      complex_fft(n, dir, a, work.data(), w.data());
   };
   call();  // builds the tables
   std::memcpy(a, input.data(), n * sizeof(double));
@@ -98,7 +101,8 @@ void BM_fftw_measure(benchmark::State& state) {
   const int N = static_cast<int>(state.range(0));
   const std::vector<double> input = random_input(2 * N);
   fftw_complex* a = fftw_alloc_complex(N);
-  fftw_plan plan = fftw_plan_dft_1d(N, a, a, FFTW_FORWARD, FFTW_MEASURE);  // MEASURE overwrites a
+  // FFTW's forward transform has the negative exponent. MEASURE overwrites a.
+  fftw_plan plan = fftw_plan_dft_1d(N, a, a, direction(state) < 0 ? FFTW_FORWARD : FFTW_BACKWARD, FFTW_MEASURE);
   std::memcpy(a, input.data(), input.size() * sizeof(double));
   timed(state, reinterpret_cast<double*>(a), input, [&] { fftw_execute(plan); });
   fftw_destroy_plan(plan);
@@ -137,15 +141,25 @@ void repeated(benchmark::internal::Benchmark* b) {
   b->Repetitions(9)->ReportAggregatesOnly(true)->MinTime(0.05)->ComputeStatistics("min", smallest);
 }
 
-void sizes(benchmark::internal::Benchmark* b) { repeated(b->RangeMultiplier(2)->Range(128, 32768)); }
+std::vector<std::int64_t> lengths() {
+  std::vector<std::int64_t> v;
+  for (std::int64_t p = 64; p <= 65536; p *= 2) v.push_back(p);
+  return v;
+}
+
+// Every length, both directions.
+void sizes(benchmark::internal::Benchmark* b) { repeated(b->ArgsProduct({lengths(), {0, 1}})); }
+
+// Every length, backward only (the direction does not matter to them).
+void backward_sizes(benchmark::internal::Benchmark* b) { repeated(b->ArgsProduct({lengths(), {0}})); }
 
 BENCHMARK(BM_complex_fft)->Apply(sizes);
 BENCHMARK(BM_complex_fft_aligned)->Apply(sizes);
 BENCHMARK(BM_complex_fft_portable)->Apply(sizes);
-BENCHMARK(BM_complex_fft_viewer)->Arg(2048)->Apply(repeated);
+BENCHMARK(BM_complex_fft_viewer)->Args({2048, 0})->Apply(repeated);
 BENCHMARK(BM_fftw_measure)->Apply(sizes);
-BENCHMARK(BM_kissfft_double)->Apply(sizes);
-BENCHMARK(BM_kissfft_float)->Apply(sizes);
+BENCHMARK(BM_kissfft_double)->Apply(backward_sizes);
+BENCHMARK(BM_kissfft_float)->Apply(backward_sizes);
 
 }  // namespace
 

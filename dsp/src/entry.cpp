@@ -1,6 +1,7 @@
 // The transform's entry: make sure the tables cover n, then hand the array to
 // the size dispatch of the fastest build the processor runs.
 #include <cassert>
+#include <initializer_list>
 
 #include "dsp/fft.h"
 #include "fft_internal.h"
@@ -8,10 +9,9 @@
 
 bool fft_path_available(FftPath path) {
 #ifdef DSP_AVX_PATH
-  if (path == FftPath::avx) {
-    __builtin_cpu_init();  // in case of a call from a static constructor
-    return __builtin_cpu_supports("avx");
-  }
+  __builtin_cpu_init();  // in case of a call from a static constructor
+  if (path == FftPath::avx) return __builtin_cpu_supports("avx");
+  if (path == FftPath::avx512) return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
 #endif
   return path == FftPath::pairs;
 }
@@ -25,6 +25,13 @@ void complex_fft_on(FftPath path, int n, int direction, double* a, int* work, do
     build_twiddle_table(nw, work, w);
   }
 #ifdef DSP_AVX_PATH
+  if (path == FftPath::avx512) {
+    if (direction >= 0)
+      avx512::forward_core(n, a, work, nw, w);
+    else
+      avx512::backward_core(n, a, work, nw, w);
+    return;
+  }
   if (path == FftPath::avx) {
     if (direction >= 0)
       avx::forward_core(n, a, work, nw, w);
@@ -41,7 +48,18 @@ void complex_fft_on(FftPath path, int n, int direction, double* a, int* work, do
     backward_core(n, a, work, nw, w);
 }
 
+namespace {
+
+FftPath fastest_path() {
+  for (FftPath p : {FftPath::avx512, FftPath::avx})
+    if (fft_path_available(p)) return p;
+  return FftPath::pairs;
+}
+
+}  // namespace
+
 void complex_fft(int n, int direction, double* a, int* work, double* w) {
-  const FftPath path = fft_path_available(FftPath::avx) ? FftPath::avx : FftPath::pairs;
+  // The one state of the package: the path, chosen once (thread-safe).
+  static const FftPath path = fastest_path();
   complex_fft_on(path, n, direction, a, work, w);
 }

@@ -5,6 +5,7 @@
 enum class FftPath {
   pairs,  // portable x86-64: SSE2 pairs (or the scalar formulas in a scalar build)
   avx,    // two points per register; only where the processor has AVX
+  avx512, // the AVX build with AVX-512 (F, VL) registers and shuffles
 };
 
 bool fft_path_available(FftPath path);
@@ -17,3 +18,9 @@ namespace avx {
 void forward_core(int n, double* a, const int* work, int nw, const double* w);
 void backward_core(int n, double* a, const int* work, int nw, const double* w);
 }  // namespace avx
+
+// The same for AVX-512 (transform_avx512.cpp).
+namespace avx512 {
+void forward_core(int n, double* a, const int* work, int nw, const double* w);
+void backward_core(int n, double* a, const int* work, int nw, const double* w);
+}  // namespace avx512

@@ -56,7 +56,16 @@ TEST(BitExact, TransformsMatchTheScalarBuild) {
   }
 }
 
-std::string path_name(FftPath p) { return p == FftPath::avx ? "avx" : "pairs"; }
+std::string path_name(FftPath p) {
+  switch (p) {
+    case FftPath::avx:
+      return "avx";
+    case FftPath::avx512:
+      return "avx512";
+    default:
+      return "pairs";
+  }
+}
 
 class BitExactPath : public testing::TestWithParam<FftPath> {};
 
@@ -69,7 +78,7 @@ TEST_P(BitExactPath, TransformsMatchTheScalarBuild) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryPath, BitExactPath, testing::Values(FftPath::pairs, FftPath::avx),
+INSTANTIATE_TEST_SUITE_P(EveryPath, BitExactPath, testing::Values(FftPath::pairs, FftPath::avx, FftPath::avx512),
                          [](const testing::TestParamInfo<FftPath>& p) { return path_name(p.param); });
 
 }  // namespace
