@@ -144,7 +144,8 @@ int spectrogram_run(const RunSettings& settings) {
     std::snprintf(reason, sizeof reason, "sample rate %d Hz", sample_rate);
     return give_up(reason, nullptr);
   }
-  // hop needs frame_count + columns - 1 to fit in an int.
+  // hop rounds up, so frame_count + columns - 1 must fit in an int: a bound
+  // of each layout's own, a little below what the kit delivers.
   const long long frames = GetSoundFrameCount(sound_handle);
   if (frames < 0 || frames > INT_MAX - (PLOT_WIDTH - LEFT_MARGIN - 1)) {
     return give_up("the recording is too long", nullptr);

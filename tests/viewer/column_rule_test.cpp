@@ -148,6 +148,20 @@ INSTANTIATE_TEST_SUITE_P(
              (info.param.channels == 1 ? "_mono" : "_stereo");
     });
 
+// The longest recording the layout sweeps has INT_MAX - (columns - 1)
+// frames; one frame more, which the kit still delivers, is refused as too
+// long before anything is drawn.
+TEST(RecordingLength, OneFramePastTheLayoutsBoundIsTooLong) {
+  ScratchDir dir;
+  const long long frames = 2147483647LL - (PLOT_WIDTH - LEFT_MARGIN - 1) + 1;
+  write_sparse_wav("1.wav", 1, frames, 0);
+  const RunResult r = run_viewer();
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.presents, 0);
+  EXPECT_NE(r.stderr_text.find("too long"), std::string::npos) << r.stderr_text;
+  EXPECT_NE(log_text().find("mapped from the file"), std::string::npos) << log_text();
+}
+
 // With the bound, a column draws its areas once however many blocks it holds.
 TEST(BoundedColumnWork, DrawsTheAreasOncePerColumn) {
   ScratchDir dir;

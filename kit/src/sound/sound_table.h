@@ -10,12 +10,13 @@ namespace kit {
 // before this call are never valid again. PlatformShutdown calls it.
 void sound_release_all();
 
-// Bounds on what one load may deliver. The frame bound keeps the viewer's
-// hop arithmetic, (frames + 1323) / 1324 in a signed 32-bit int, from
-// overflowing. The byte bound is there for tests and the fuzzer, which lower
-// both to exercise the "too long" and "out of memory" paths quickly.
+// Bounds on what one load may deliver. The frame bound is what a signed
+// 32-bit frame count can hold, so that a caller keeping the count in an int
+// reads it whole; a caller with tighter arithmetic checks the count itself.
+// The byte bound is there for tests and the fuzzer, which lower both to
+// exercise the "too long" and "out of memory" paths quickly.
 struct SoundLimits {
-  long long max_frames = 2147483647LL - 1323;
+  long long max_frames = INT32_MAX;
   std::size_t max_bytes = SIZE_MAX;
   bool allow_mapping = true;  // off: 16-bit WAVE is decoded like the rest
 };
