@@ -4,11 +4,13 @@
 #include "log.h"
 #include "ops_common.h"
 #include "state.h"
+#include "trace.h"
 
 using kit::state;
 
 int IsKeyHeld(int key_code) {
   kit::log_open();
+  if (kit::trace_on) kit::trace_add("IsKeyHeld(%d)", key_code);
   if (!state.started) return 0;
   kit::backend::pump();
   if (state.hidden) kit::hold_while_hidden();
@@ -20,6 +22,7 @@ int IsKeyHeld(int key_code) {
 
 int WaitWithMessages(int milliseconds) {
   kit::log_open();
+  if (kit::trace_on) kit::trace_add("WaitWithMessages(%d)", milliseconds);
   if (!state.started) {
     kit::log_line("WaitWithMessages: the kit is not started");
     return -1;

@@ -17,6 +17,7 @@
 #include "kit/kit.h"
 #include "log.h"
 #include "state.h"
+#include "trace_compare.h"
 
 namespace {
 
@@ -226,6 +227,14 @@ TEST_F(Operations, KeysFollowTheScriptByPresentCount) {
   }
 }
 
+// A pause presents nothing, so a key counted in polls is what ends one.
+TEST_F(Operations, KeysScriptedByPollsChangeWithoutAPresent) {
+  hl::script_key_polls(KIT_KEY_ENTER, 3, 5);
+  ASSERT_EQ(start(), 0);
+  const int want[7] = {0, 0, 0, 1, 1, 0, 0};
+  for (int poll = 0; poll < 7; ++poll) EXPECT_EQ(IsKeyHeld(KIT_KEY_ENTER), want[poll]) << poll;
+}
+
 TEST_F(Operations, AfterACloseEscapeReadsHeldAndNothingWaitsOrShows) {
   hl::script_key(KIT_KEY_SPACE, 0, 100);
   hl::script_close(2);
@@ -241,7 +250,7 @@ TEST_F(Operations, AfterACloseEscapeReadsHeldAndNothingWaitsOrShows) {
   EXPECT_EQ(DrawLineSegment(0, 0, 5, 0, ColorFromRgb(1, 1, 1), 1), 0);
 }
 
-TEST_F(Operations, TraceListsEveryDrawingScreenAndPresentCall) {
+TEST_F(Operations, TraceListsEveryDrawingScreenPresentKeyAndWaitCall) {
   hl::set_trace(true);
   ChangeWindowMode(1);
   ConfigureScreen(1364, 483, 32, 60);
@@ -255,6 +264,8 @@ TEST_F(Operations, TraceListsEveryDrawingScreenAndPresentCall) {
   DrawTextFormatted(45, 451, ColorFromRgb(192, 192, 192), "%2dk", 2);
   ConfigureScreen(1364, 967, 32, 60);
   PresentFrame();
+  IsKeyHeld(KIT_KEY_SPACE);
+  WaitWithMessages(3000);
   const std::vector<std::string> want = {
       "ChangeWindowMode(1)",
       "ConfigureScreen(1364,483,32,60)",
@@ -267,8 +278,10 @@ TEST_F(Operations, TraceListsEveryDrawingScreenAndPresentCall) {
       "DrawTextFormatted(45,451,0xffc0c0c0,\" 2k\")",
       "ConfigureScreen(1364,967,32,60)",
       "PresentFrame()",
+      "IsKeyHeld(57)",
+      "WaitWithMessages(3000)",
   };
-  EXPECT_EQ(hl::trace(), want);
+  EXPECT_TRUE(test_support::same_trace(hl::trace(), want));
   hl::clear_trace();
   hl::set_trace(false);
   PresentFrame();

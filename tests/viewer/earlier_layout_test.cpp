@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "trace_compare.h"
 #include "viewer_fixture.h"
 
 namespace {
 
 using Trace = std::vector<std::string>;
+using test_support::same_trace;
 
 void add_area_grid(Trace& t, int top, int bottom) {
   for (int xk : TICKS_44100) t.push_back(line(80 + xk, top + 1, 80 + xk, bottom - 1, GREY91));
@@ -43,8 +45,9 @@ TEST(EarlierLayout, MonoStaticPictureAndFinalFrameFollowTheDrawingOrder) {
   want.push_back(rect(80, 83, 1104, 443));
   add_area_grid(want, 82, 443);
   want.push_back("PresentFrame()");
+  want.push_back("WaitWithMessages(3000)");
   Trace got(std::find(r.trace.begin(), r.trace.end(), "SelectDrawTarget(-2)"), r.trace.end());
-  EXPECT_EQ(got, want);
+  EXPECT_TRUE(same_trace(got, want));
   EXPECT_EQ(count_exact(r.trace, "ConfigureScreen(1104,483,32,60)"), 1u);
 
   ASSERT_EQ(r.width, 1104);
@@ -87,7 +90,7 @@ TEST(EarlierLayout, StereoStaticPictureFollowsTheDrawingOrder) {
   }
   want.insert(want.end(), {text(40, 501, "[dB]"), text(40, 902, "[dB]"), text(994, 144, "100msec/div"),
                            "PresentFrame()"});
-  EXPECT_EQ(static_picture(r.trace), want);
+  EXPECT_TRUE(same_trace(static_picture(r.trace), want));
   EXPECT_EQ(r.presents, 1003 + 2);
   EXPECT_EQ(lines_of_colour(r.trace, YELLOW).size(), 2u * 1002);
   EXPECT_EQ(count_exact(r.trace, rect(80, 165, 1104, 526)), 42u + 1);
@@ -124,7 +127,7 @@ TEST(EarlierLayout, WindowOfSilenceDrawsTheBaselineUnderTheGrid) {
   for (int k = 1; k <= 1024; ++k) want.push_back(line(79 + k, 442, 80 + k, 442, WHITE));
   add_area_grid(want, 82, 443);
   Trace got(r.trace.begin() + clears[0], r.trace.begin() + clears[0] + want.size());
-  EXPECT_EQ(got, want);
+  EXPECT_TRUE(same_trace(got, want));
   // The block ran while column 682 was read, before that column's stroke.
   EXPECT_EQ(r.trace[clears[0] + want.size()], "DrawLineSegment(762,41,763,41,0xffffff00,1)");
 }

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "kit/kit.h"
+#include "trace_compare.h"
 #include "viewer_fixture.h"
 
 namespace {
 
 using Trace = std::vector<std::string>;
+using test_support::same_trace;
 
 void add_floor_grid(Trace& t, int top, int bottom) {
   t.push_back(line(400, top + 1, 40, bottom - 1, GREY91));
@@ -52,9 +54,10 @@ TEST(MainLayout, MonoStaticPictureAndFinalFrameFollowTheDrawingOrder) {
   }
   add_legend(want, 443);
   want.push_back("PresentFrame()");
+  want.push_back("WaitWithMessages(3000)");  // the last picture stays three seconds
 
   Trace got(std::find(r.trace.begin(), r.trace.end(), "SelectDrawTarget(-2)"), r.trace.end());
-  EXPECT_EQ(got, want);
+  EXPECT_TRUE(same_trace(got, want));
 
   // The final frame's pixels: floor lines on top of the grid, borders, axis.
   ASSERT_EQ(r.width, 1364);
@@ -94,8 +97,10 @@ TEST(MainLayout, StereoStaticPictureFollowsTheDrawingOrder) {
                            text(1254, 144, "10msec/div")});
   add_legend(want, 927);
   want.push_back("PresentFrame()");
-  EXPECT_EQ(static_picture(r.trace), want);
-  EXPECT_EQ(std::count(want.begin(), want.end(), line(1359, 0, 1359, 164, GREY128)), 1);
+  EXPECT_TRUE(same_trace(static_picture(r.trace), want));
+  // The last grid line lies 5 pixels inside the right edge, drawn once.
+  EXPECT_EQ(count_exact(r.trace, line(1359, 0, 1359, 164, GREY128)), 1u);
+  EXPECT_EQ(count_exact(r.trace, line(1469, 0, 1469, 164, GREY128)), 0u);
   // The screen took the stereo size before the picture.
   EXPECT_EQ(count_exact(r.trace, "ConfigureScreen(1364,967,32,60)"), 1u);
 
@@ -117,7 +122,8 @@ TEST(MainLayout, StereoStaticPictureFollowsTheDrawingOrder) {
   }
   add_legend(want_fin, 927);
   want_fin.push_back("PresentFrame()");
-  EXPECT_EQ(fin, want_fin);
+  want_fin.push_back("WaitWithMessages(3000)");
+  EXPECT_TRUE(same_trace(fin, want_fin));
 }
 
 // The block's exact sequence for a window of silence, the first block: the
@@ -140,7 +146,7 @@ TEST(MainLayout, FirstBlockOfSilenceDrawsFlatHistoryAndBaseline) {
   add_floor_grid(want, 82, 443);
   add_legend(want, 443);
   Trace got(r.trace.begin() + clears[0], r.trace.begin() + clears[0] + want.size());
-  EXPECT_EQ(got, want);
+  EXPECT_TRUE(same_trace(got, want));
 }
 
 // A full-scale sine on bin 100: magnitude about 8188, height 125 at x = 140.

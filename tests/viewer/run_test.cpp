@@ -169,17 +169,31 @@ struct KeyCase {
   const char* name;
   std::vector<Keys> keys;
   long presents;
+  std::vector<int> polls;  // keys polled after column 1's present
 };
 
+// Column 1's present is the third (after the static picture and column 0),
+// and the Space test after it is key poll 2 (column 0 polled Space, Escape).
+// A pause polls Enter and Escape from poll 3 on: Enter at 3, 5, 7, 9 ...
 TEST(Keys, PauseResumeAndEnd) {
   const long full = 663 + 2;  // 1325 frames: 663 columns
+  constexpr int SPACE = KIT_KEY_SPACE, ENTER = KIT_KEY_ENTER, ESCAPE = KIT_KEY_ESCAPE;
   const KeyCase cases[] = {
-      {"no key", {}, full},
-      {"Escape ends the sweep after the column's present", {{KIT_KEY_ESCAPE, 3, 4}}, 4},
-      {"Escape during a pause resumes and ends", {{KIT_KEY_SPACE, 3, 4}, {KIT_KEY_ESCAPE, 3, 4}}, 4},
-      {"Enter ends a pause and the sweep runs on", {{KIT_KEY_SPACE, 3, 4}, {KIT_KEY_ENTER, 3, 4}}, full},
-      {"Space and Enter held run at the usual pace", {{KIT_KEY_SPACE, 1, 10000}, {KIT_KEY_ENTER, 1, 10000}}, full},
-      {"Enter outside a pause does nothing", {{KIT_KEY_ENTER, 1, 10000}}, full},
+      {"no key", {}, full, {SPACE, ESCAPE}},
+      {"Escape ends the sweep after the column's present", {{ESCAPE, 3, 4}}, 4, {SPACE, ESCAPE}},
+      {"Escape during a pause resumes and ends",
+       {{SPACE, 3, 4}, {ESCAPE, 3, 4}}, 4, {SPACE, ENTER, ESCAPE, ESCAPE}},
+      {"Enter ends a pause and the sweep runs on",
+       {{SPACE, 3, 4}, {ENTER, 3, 4}}, full, {SPACE, ENTER, ESCAPE}},
+      {"a pause holds until Enter is down",
+       {{SPACE, 3, 4}, {ENTER, 9, 10, true}}, full,
+       {SPACE, ENTER, ESCAPE, ENTER, ESCAPE, ENTER, ESCAPE, ENTER, ESCAPE}},
+      {"a pause holds until Escape is down, which also ends the sweep",
+       {{SPACE, 3, 4}, {ESCAPE, 8, 10, true}}, 4,
+       {SPACE, ENTER, ESCAPE, ENTER, ESCAPE, ENTER, ESCAPE, ESCAPE}},
+      {"Space and Enter held run at the usual pace",
+       {{SPACE, 1, 10000}, {ENTER, 1, 10000}}, full, {SPACE, ENTER, ESCAPE}},
+      {"Enter outside a pause does nothing", {{ENTER, 1, 10000}}, full, {SPACE, ESCAPE}},
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -190,6 +204,9 @@ TEST(Keys, PauseResumeAndEnd) {
     RunResult r = run_viewer(o);
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.presents, c.presents);
+    EXPECT_EQ(polls_after_present(r.trace, 2), c.polls);
+    // Every way out of the sweep ends with the three-second wait.
+    EXPECT_EQ(count_exact(r.trace, "WaitWithMessages(3000)"), 1u);
   }
 }
 

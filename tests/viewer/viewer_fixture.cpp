@@ -58,7 +58,13 @@ RunResult run_viewer(const RunOptions& options) {
   kit_headless::reset();
   kit_headless::set_trace(true);
   kit_headless::set_fail_startup(options.fail_startup);
-  for (const Keys& k : options.keys) kit_headless::script_key(k.key_code, k.from_present, k.until_present);
+  for (const Keys& k : options.keys) {
+    if (k.by_polls) {
+      kit_headless::script_key_polls(k.key_code, k.from, k.until);
+    } else {
+      kit_headless::script_key(k.key_code, k.from, k.until);
+    }
+  }
   RunResult r;
   kit_headless::set_frame_sink([&r](const kit_headless::Frame& f) {
     r.width = f.width;
@@ -142,6 +148,53 @@ std::vector<Segment> lines_of_colour(const std::vector<std::string>& trace, std:
     if (parse_line(e, s) && s.colour == colour) out.push_back(s);
   }
   return out;
+}
+
+std::vector<int> polls_after_present(const std::vector<std::string>& trace, std::size_t nth) {
+  std::vector<int> keys;
+  std::size_t seen = 0;
+  std::size_t i = 0;
+  for (; i < trace.size() && seen <= nth; ++i) seen += trace[i] == "PresentFrame()";
+  int key = 0;
+  for (; i < trace.size() && std::sscanf(trace[i].c_str(), "IsKeyHeld(%d)", &key) == 1; ++i) {
+    keys.push_back(key);
+  }
+  return keys;
+}
+
+namespace {
+
+// Calls f(bin, y1, y2) for each one-pixel segment of the curve of generation g.
+template <typename F>
+void for_each_curve_segment(const std::vector<std::string>& trace, std::size_t from,
+                            std::size_t to, std::uint32_t colour, int g, F f) {
+  for (std::size_t i = from; i < to && i < trace.size(); ++i) {
+    Segment s;
+    if (parse_line(trace[i], s) && s.colour == colour && s.x2 - s.x1 == 1) {
+      const int bin = s.x2 - 40 - 60 * g;
+      if (bin >= 1 && bin < 1025) f(bin, s.y1, s.y2);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<int> curve_heights(const std::vector<std::string>& trace, std::size_t from,
+                               std::size_t to, std::uint32_t colour, int g, int bottom) {
+  std::vector<int> h(1025, -1);
+  const int base = bottom - 1 - 60 * g;
+  for_each_curve_segment(trace, from, to, colour, g, [&](int bin, int y1, int y2) {
+    h[bin - 1] = base - y1;
+    h[bin] = base - y2;
+  });
+  return h;
+}
+
+std::vector<bool> segments_drawn(const std::vector<std::string>& trace, std::size_t from,
+                                 std::size_t to, std::uint32_t colour, int g) {
+  std::vector<bool> drawn(1025, false);
+  for_each_curve_segment(trace, from, to, colour, g, [&](int bin, int, int) { drawn[bin] = true; });
+  return drawn;
 }
 
 std::string tick_label(int khz) {

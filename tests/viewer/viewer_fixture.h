@@ -29,10 +29,13 @@ void write_wav(const std::string& path, int channels, int sample_rate,
 // A full-scale-ish sine centred on bin `bin` of a 2048-point transform.
 std::vector<std::int16_t> bin_sine(int frames, int bin, double amplitude);
 
+// A key held while the presents made so far lie in [from, until), or with
+// by_polls the key polls made so far (nothing is presented during a pause).
 struct Keys {
   int key_code;
-  long from_present;
-  long until_present;
+  long from;
+  long until;
+  bool by_polls = false;
 };
 
 struct RunResult {
@@ -68,6 +71,10 @@ std::uint32_t grey_of(int v);
 // The index of every entry equal to `entry`.
 std::vector<std::size_t> find_all(const std::vector<std::string>& trace, const std::string& entry);
 
+// The keys polled after the nth present (0 the static picture's), up to the
+// next entry that is not a key poll.
+std::vector<int> polls_after_present(const std::vector<std::string>& trace, std::size_t nth);
+
 // Strokes: yellow lines as parsed (x1, y1, x2, y2).
 struct Segment {
   int x1, y1, x2, y2;
@@ -75,6 +82,16 @@ struct Segment {
 };
 bool parse_line(const std::string& entry, Segment& s);
 std::vector<Segment> lines_of_colour(const std::vector<std::string>& trace, std::uint32_t colour);
+
+// Pixel heights by bin of one curve of the main layout's waterfall, read from
+// the one-pixel segments of `colour` in trace entries [from, to): generation
+// g (0 the current curve) of an area whose bottom border is `bottom`. -1 for
+// a bin that no drawn segment reaches.
+std::vector<int> curve_heights(const std::vector<std::string>& trace, std::size_t from,
+                               std::size_t to, std::uint32_t colour, int g, int bottom);
+// Whether the segment ending at bin k (from k - 1 to k) of that curve is drawn.
+std::vector<bool> segments_drawn(const std::vector<std::string>& trace, std::size_t from,
+                                 std::size_t to, std::uint32_t colour, int g);
 
 constexpr std::uint32_t YELLOW = 0xffffff00u;
 constexpr std::uint32_t WHITE = 0xffffffffu;

@@ -26,6 +26,10 @@ void set_fail_startup(bool fail);
 // Key script: key_code reads as held while the number of presents made so far
 // lies in [from_present, until_present).
 void script_key(int key_code, long from_present, long until_present);
+// The same counted in key polls: held while the number of IsKeyHeld calls that
+// read the keys since reset() lies in [from_poll, until_poll). Nothing is
+// presented during a pause, so only this can end one after some polls.
+void script_key_polls(int key_code, long from_poll, long until_poll);
 
 // The window counts as closed once this many presents have been made.
 void script_close(long at_present);
@@ -33,7 +37,7 @@ void script_close(long at_present);
 // Number of presents since the last PlatformStartup.
 long present_count();
 
-// Trace of every drawing, screen and present call with its arguments, off
+// Trace of every drawing, screen, present, key and wait call with its arguments, off
 // unless turned on. One string per call, for example
 //   SelectDrawTarget(-2)
 //   ClearTarget(null)
@@ -42,6 +46,8 @@ long present_count();
 //   DrawTextFormatted(1224,403,0xffc0c0c0,"FFT interval:")   (the formatted text)
 //   ConfigureScreen(1364,967,32,60)
 //   PresentFrame()
+//   IsKeyHeld(57)
+//   WaitWithMessages(3000)
 void set_trace(bool on);
 const std::vector<std::string>& trace();
 void clear_trace();

@@ -39,10 +39,10 @@ void pump() {
 }
 
 bool key_down(int scan_code) {
+  const long poll = script.polls++;
   for (const kit_headless::KeySpan& k : script.keys) {
-    if (k.key_code == scan_code && state.presents >= k.from_present &&
-        state.presents < k.until_present)
-      return true;
+    const long at = k.by_polls ? poll : state.presents;
+    if (k.key_code == scan_code && at >= k.from_present && at < k.until_present) return true;
   }
   return false;
 }

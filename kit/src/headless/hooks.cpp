@@ -12,7 +12,11 @@ void set_frame_sink(std::function<void(const Frame&)> sink) { script.sink = std:
 void set_fail_startup(bool fail) { script.fail_startup = fail; }
 
 void script_key(int key_code, long from_present, long until_present) {
-  script.keys.push_back({key_code, from_present, until_present});
+  script.keys.push_back({key_code, from_present, until_present, false});
+}
+
+void script_key_polls(int key_code, long from_poll, long until_poll) {
+  script.keys.push_back({key_code, from_poll, until_poll, true});
 }
 
 void script_close(long at_present) { script.close_at = at_present; }

@@ -12,6 +12,7 @@ struct KeySpan {
   int key_code;
   long from_present;
   long until_present;
+  bool by_polls;  // the span counts key polls instead of presents
 };
 
 struct Script {
@@ -19,6 +20,7 @@ struct Script {
   bool fail_startup = false;
   std::vector<KeySpan> keys;
   long close_at = -1;  // no close
+  long polls = 0;      // key polls made so far
 };
 
 extern Script script;
