@@ -6,11 +6,13 @@ pkg_check_modules(KIT_SOUND REQUIRED IMPORTED_TARGET sndfile vorbisfile opusfile
 set(KIT_SOUND_SOURCES
   decode_common.cpp
   decode_opus.cpp
+  decode_parts.cpp
   decode_sndfile.cpp
   decode_vorbis.cpp
   pcm_buffer.cpp
   sndfile_view.cpp
   sniff.cpp
+  spill_file.cpp
   sound_load.cpp
   sound_table.cpp
   wave_chunks.cpp

@@ -39,16 +39,21 @@ std::size_t read_chunk_frames(int channels) {
 std::string buffer_failure(const PcmBuffer& buffer) {
   if (buffer.status() == PcmBuffer::Status::too_long)
     return "it is too long: more than " + std::to_string(sound_limits().max_frames) + " frames";
+  if (buffer.status() == PcmBuffer::Status::write_failed)
+    return buffer.write_error() + " after " + std::to_string(buffer.frames()) + " frames";
   return "out of memory after " + std::to_string(buffer.frames()) + " frames of " +
          std::to_string(buffer.channels()) + " channels";
 }
 
-void take_frames(PcmBuffer& buffer, int sample_rate, Recording& recording) {
-  recording.channels = buffer.channels();
-  recording.sample_rate = sample_rate;
-  recording.frame_count = static_cast<long long>(buffer.frames());
-  recording.owned = buffer.release();
-  recording.frames = recording.owned;
+void add_note(std::string& notes, const std::string& note) {
+  if (note.empty()) return;
+  notes = notes.empty() ? note : notes + "; " + note;
+}
+
+bool take_frames(PcmBuffer& buffer, int sample_rate, Decoded& out, std::string& cause) {
+  add_note(out.notes, buffer.storage_note());
+  out.recording.sample_rate = sample_rate;
+  return buffer.hand_over(out.recording, cause);
 }
 
 }  // namespace kit

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "decode_stop.h"
+#include "decode_parts.h"
 #include "decoders.h"
 #include "float_to_pcm16.h"
 #include "pcm_buffer.h"
@@ -37,30 +38,83 @@ bool wave_header_cause(const WaveLayout* wave, std::string& cause) {
   return wave && wave->have_fmt && !check_channels_and_rate(wave->channels, wave->sample_rate, cause);
 }
 
-// Reads every frame; integer encodings with sf_readf_short (exact for 16-bit,
-// a right shift for wider ones), float ones with sf_readf_float and our own
-// conversion, since sf_readf_short does not scale float data. -1 when the
-// buffer refused frames, -2 when a stop was requested.
+// Up to `room` frames; integer encodings with sf_readf_short (exact for
+// 16-bit, a right shift for wider ones), float ones with sf_readf_float and
+// our own conversion, since sf_readf_short does not scale float data.
+sf_count_t read_some(SNDFILE* sound, std::vector<float>& floats, int channels, std::int16_t* out,
+                     std::size_t room) {
+  if (floats.empty()) return sf_readf_short(sound, out, static_cast<sf_count_t>(room));
+  const sf_count_t got = sf_readf_float(sound, floats.data(), static_cast<sf_count_t>(room));
+  for (sf_count_t i = 0; i < got * channels; ++i) out[i] = float_to_pcm16(floats[i]);
+  return got;
+}
+
+std::vector<float> float_room(int format, int channels) {
+  if (!is_float_subtype(format)) return {};
+  return std::vector<float>(read_chunk_frames(channels) * static_cast<std::size_t>(channels));
+}
+
+// Reads every frame. -1 when the buffer refused frames, -2 when a stop was
+// requested.
 sf_count_t read_all(SNDFILE* sound, int format, PcmBuffer& buffer) {
-  const bool as_float = is_float_subtype(format);
   const int channels = buffer.channels();
-  std::vector<float> floats;
-  if (as_float) floats.resize(read_chunk_frames(channels) * static_cast<std::size_t>(channels));
+  std::vector<float> floats = float_room(format, channels);
   for (;;) {
     if (decode_stop_requested()) return -2;
     std::size_t room = read_chunk_frames(channels);
     std::int16_t* out = buffer.room_for(room);
     if (!out) return -1;
-    sf_count_t got;
-    if (as_float) {
-      got = sf_readf_float(sound, floats.data(), static_cast<sf_count_t>(room));
-      for (sf_count_t i = 0; i < got * channels; ++i) out[i] = float_to_pcm16(floats[i]);
-    } else {
-      got = sf_readf_short(sound, out, static_cast<sf_count_t>(room));
-    }
+    const sf_count_t got = read_some(sound, floats, channels, out, room);
     if (got <= 0) return 0;
     if (!buffer.commit(static_cast<std::size_t>(got))) return -1;
   }
+}
+
+// A part of a long file on a view and a SNDFILE of its own.
+class SndfilePart : public PartDecoder {
+ public:
+  explicit SndfilePart(const SoundFile& file) : view_(sndfile_view(file)) {
+    sound_ = open_sndfile(view_, info_);
+    if (sound_) floats_ = float_room(info_.format, info_.channels);
+  }
+  ~SndfilePart() override {
+    if (sound_) sf_close(sound_);
+  }
+  SndfilePart(const SndfilePart&) = delete;
+  SndfilePart& operator=(const SndfilePart&) = delete;
+  bool opened() const { return sound_ != nullptr; }
+  bool seek(long long frame) override { return sf_seek(sound_, frame, SEEK_SET) == frame; }
+  long long read(std::int16_t* dest, std::size_t room) override {
+    const sf_count_t got = read_some(sound_, floats_, info_.channels, dest, room);
+    if (sf_error(sound_) != SF_ERR_NO_ERROR) return -1;
+    return got > 0 ? got : 0;
+  }
+
+ private:
+  SndfileView view_;
+  SF_INFO info_{};
+  SNDFILE* sound_ = nullptr;
+  std::vector<float> floats_;
+};
+
+// Parts for a long file of a format libsndfile seeks in; WAVE, quick to
+// decode, keeps its one pass and the notes its chunk walk gives.
+PartsPlan sndfile_parts(const SoundFile& file, const SF_INFO& info) {
+  PartsPlan plan;
+  if (file.wave || !info.seekable || info.frames <= 0 || info.frames == SF_COUNT_MAX) return plan;
+  plan.channels = info.channels;
+  plan.frames = info.frames;
+  if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) {
+    // MP3 without a LAME tag announces an estimate; its decoder carries
+    // the bit reservoir and the filter bank's overlap across a seek.
+    plan.exact_count = false;
+    plan.preroll = info.samplerate;
+    plan.agree = info.samplerate / 2;
+  } else {
+    plan.preroll = plan.agree = 4096;
+  }
+  plan.open = opener<SndfilePart>(file);
+  return plan;
 }
 
 }  // namespace
@@ -80,6 +134,12 @@ DecodeResult decode_with_sndfile(const SoundFile& file, Decoded& out, std::strin
   if (!check_channels_and_rate(info.channels, info.samplerate, cause)) {
     sf_close(sound);
     return DecodeResult::failed;
+  }
+  out.how = "decoded by libsndfile (" + format_name(info.format) + ")";
+  const PartsResult parts = try_parts(sndfile_parts(file, info), info.samplerate, out);
+  if (parts != PartsResult::one_pass) {
+    sf_close(sound);
+    return parts == PartsResult::done ? DecodeResult::ok : DecodeResult::stopped;
   }
   PcmBuffer buffer(info.channels);
   const sf_count_t read = read_all(sound, info.format, buffer);
@@ -104,17 +164,17 @@ DecodeResult decode_with_sndfile(const SoundFile& file, Decoded& out, std::strin
       sf_close(sound);
       return DecodeResult::failed;
     }
-    out.notes = "the file ends early (libsndfile says \"" + text + "\"): delivered the " +
-                frames_text + " before its end";
+    add_note(out.notes, "the file ends early (libsndfile says \"" + text + "\"): delivered the " +
+                            frames_text + " before its end");
   } else if (file.wave && data_truncated(*file.wave) && file.wave->block_align) {
-    out.notes = "truncated: the data chunk promises " +
-                std::to_string(file.wave->data_bytes / file.wave->block_align) +
-                " frames, the file holds " + frames_text;
+    add_note(out.notes, "truncated: the data chunk promises " +
+                            std::to_string(file.wave->data_bytes / file.wave->block_align) +
+                            " frames, the file holds " + frames_text);
   } else if (info.frames > frames && info.frames != SF_COUNT_MAX &&
              (info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_MPEG) {
     // MP3 without a LAME tag announces an estimate, not a count.
-    out.notes = "truncated: the header promises " + std::to_string(info.frames) +
-                " frames, the file holds " + frames_text;
+    add_note(out.notes, "truncated: the header promises " + std::to_string(info.frames) +
+                            " frames, the file holds " + frames_text);
   }
   if (file.wave && file.wave->size_from_end) {
     const long long found = static_cast<long long>(file.wave->data_bytes / file.wave->block_align);
@@ -124,9 +184,8 @@ DecodeResult decode_with_sndfile(const SoundFile& file, Decoded& out, std::strin
               " found there";
     out.notes = out.notes.empty() ? note : note + "; " + out.notes;
   }
-  out.how = "decoded by libsndfile (" + format_name(info.format) + ")";
   sf_close(sound);
-  take_frames(buffer, info.samplerate, out.recording);
+  if (!take_frames(buffer, info.samplerate, out, cause)) return DecodeResult::failed;
   return DecodeResult::ok;
 }
 

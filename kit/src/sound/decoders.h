@@ -51,7 +51,10 @@ std::size_t read_chunk_frames(int channels);
 class PcmBuffer;
 // The cause when a PcmBuffer refused more frames.
 std::string buffer_failure(const PcmBuffer& buffer);
-// Moves the buffer's frames into the recording.
-void take_frames(PcmBuffer& buffer, int sample_rate, Recording& recording);
+// Moves the buffer's frames into the recording and says in the notes where
+// they are kept; false with the cause when they cannot be handed over.
+bool take_frames(PcmBuffer& buffer, int sample_rate, Decoded& out, std::string& cause);
+// Appends a note to the notes ("; " between them).
+void add_note(std::string& notes, const std::string& note);
 
 }  // namespace kit

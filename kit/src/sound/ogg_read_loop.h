@@ -44,7 +44,7 @@ DecodeResult read_ogg_links(PcmBuffer& buffer, const char* decoder, Read read,
       return DecodeResult::failed;
     }
     if (chunk.kind == OggChunk::other_link) {
-      notes = "delivered the first stream only: " + chunk.text + "; stopped after " + so_far;
+      add_note(notes, "delivered the first stream only: " + chunk.text + "; stopped after " + so_far);
       break;
     }
     if (!buffer.commit(chunk.count)) {
@@ -52,10 +52,7 @@ DecodeResult read_ogg_links(PcmBuffer& buffer, const char* decoder, Read read,
       return DecodeResult::failed;
     }
   }
-  if (gaps) {
-    if (!notes.empty()) notes += "; ";
-    notes += std::to_string(gaps) + " gaps in the data were skipped";
-  }
+  if (gaps) add_note(notes, std::to_string(gaps) + " gaps in the data were skipped");
   return DecodeResult::ok;
 }
 

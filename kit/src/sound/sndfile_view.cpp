@@ -72,6 +72,15 @@ SndfileView sndfile_view(const SoundFile& file) {
   return view;
 }
 
+std::uint64_t read_view(SndfileView& view, void* out, std::uint64_t count) {
+  const sf_count_t got = view_read(out, static_cast<sf_count_t>(count), &view);
+  return got > 0 ? static_cast<std::uint64_t>(got) : 0;
+}
+
+long long seek_view(SndfileView& view, long long offset, int whence) {
+  return view_seek(offset, whence, &view);
+}
+
 SNDFILE* open_sndfile(SndfileView& view, SF_INFO& info) {
   static SF_VIRTUAL_IO io = {view_length, view_seek, view_read, view_write, view_tell};
   view.position = 0;

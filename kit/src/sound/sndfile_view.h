@@ -34,6 +34,11 @@ struct SndfileView {
 // size that the chunk walk found from the end of the file is patched in.
 SndfileView sndfile_view(const SoundFile& file);
 
+// Plain reads and seeks of a view, for the Ogg decoders' own callbacks:
+// the bytes read, and the new position or -1.
+std::uint64_t read_view(SndfileView& view, void* out, std::uint64_t count);
+long long seek_view(SndfileView& view, long long offset, int whence);
+
 // Opens the view for reading; the view must outlive the SNDFILE. Null when
 // libsndfile rejects it (sf_error(nullptr) says why).
 SNDFILE* open_sndfile(SndfileView& view, SF_INFO& info);

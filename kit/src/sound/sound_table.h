@@ -19,11 +19,16 @@ struct SoundLimits {
   long long max_frames = INT32_MAX;
   std::size_t max_bytes = SIZE_MAX;
   bool allow_mapping = true;  // off: 16-bit WAVE is decoded like the rest
+  // Decoded frames beyond this many bytes go to a temporary file.
+  std::size_t spill_bytes = std::size_t{16} << 20;
+  // Parts decoded at once for a recording past spill_bytes; 0: one per core.
+  int decode_parts = 0;
 };
 SoundLimits& sound_limits();
 
 // One loaded recording: interleaved native 16-bit frames, either owned
-// (malloc) or pointing into a read-only mapping of the file.
+// (malloc) or pointing into a read-only mapping of the file or of the
+// temporary file its decoded frames went to.
 struct Recording {
   const std::int16_t* frames = nullptr;
   long long frame_count = 0;

@@ -1,0 +1,96 @@
+#include "spill_file.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "sound_table.h"
+
+namespace kit {
+
+std::string temporary_folder() {
+  const char* dir = std::getenv("TMPDIR");
+  return dir && *dir ? dir : "/tmp";
+}
+
+SpillFile::~SpillFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool SpillFile::create(std::string& why) {
+  folder_ = temporary_folder();
+  fd_ = open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    // A file system without O_TMPFILE: a named file, unlinked at once.
+    std::string name = folder_ + "/spectrogram-XXXXXX";
+    std::vector<char> path(name.begin(), name.end());
+    path.push_back('\0');
+    fd_ = mkostemp(path.data(), O_CLOEXEC);
+    if (fd_ >= 0) unlink(path.data());
+  }
+  if (fd_ < 0) {
+    why = "no temporary file can be made in " + folder_ + " (" + std::strerror(errno) + ")";
+    return false;
+  }
+  return true;
+}
+
+bool SpillFile::write(const void* bytes, std::size_t length, std::uint64_t offset, std::string& why) {
+  const auto* p = static_cast<const unsigned char*>(bytes);
+  while (length > 0) {
+    const ssize_t done = pwrite(fd_, p, length, static_cast<off_t>(offset));
+    if (done <= 0) {
+      if (done < 0 && errno == EINTR) continue;
+      why = "the temporary file in " + folder_ + " takes no more (" +
+            std::strerror(done < 0 ? errno : ENOSPC) + ")";
+      return false;
+    }
+    p += done;
+    length -= static_cast<std::size_t>(done);
+    offset += static_cast<std::uint64_t>(done);
+  }
+  return true;
+}
+
+bool SpillFile::read(void* out, std::size_t length, std::uint64_t offset) const {
+  auto* p = static_cast<unsigned char*>(out);
+  while (length > 0) {
+    const ssize_t done = pread(fd_, p, length, static_cast<off_t>(offset));
+    if (done <= 0) {
+      if (done < 0 && errno == EINTR) continue;
+      return false;
+    }
+    p += done;
+    length -= static_cast<std::size_t>(done);
+    offset += static_cast<std::uint64_t>(done);
+  }
+  return true;
+}
+
+bool SpillFile::map_into(long long frames, int channels, Recording& recording, std::string& why) {
+  const std::size_t length =
+      static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels) * sizeof(std::int16_t);
+  recording.channels = channels;
+  recording.frame_count = frames;
+  if (length > 0) {
+    void* base = mmap(nullptr, length, PROT_READ, MAP_SHARED, fd_, 0);
+    if (base == MAP_FAILED) {
+      why = "the temporary file in " + folder_ + " cannot be mapped (" + std::strerror(errno) + ")";
+      return false;
+    }
+    madvise(base, length, MADV_SEQUENTIAL);
+    recording.map_base = base;
+    recording.map_length = length;
+    recording.frames = static_cast<const std::int16_t*>(base);
+  }
+  close(fd_);
+  fd_ = -1;
+  return true;
+}
+
+}  // namespace kit
