@@ -53,7 +53,7 @@ class PcmBuffer;
 std::string buffer_failure(const PcmBuffer& buffer);
 // Moves the buffer's frames into the recording and says in the notes where
 // they are kept; false with the cause when they cannot be handed over.
-bool take_frames(PcmBuffer& buffer, int sample_rate, Decoded& out, std::string& cause);
+[[nodiscard]] bool take_frames(PcmBuffer& buffer, int sample_rate, Decoded& out, std::string& cause);
 // Appends a note to the notes ("; " between them).
 void add_note(std::string& notes, const std::string& note);
 

@@ -43,7 +43,7 @@ class PcmBuffer {
   // Hands the frames over to the recording: owned memory (null for 0
   // frames) or a mapping of the temporary file. False with the cause when
   // the file cannot be mapped.
-  bool hand_over(Recording& recording, std::string& cause);
+  [[nodiscard]] bool hand_over(Recording& recording, std::string& cause);
   // Where the frames are kept, for the log: empty when in memory because
   // they are few.
   const std::string& storage_note() const { return storage_note_; }

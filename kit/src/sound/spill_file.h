@@ -21,19 +21,19 @@ class SpillFile {
   SpillFile& operator=(const SpillFile&) = delete;
 
   // Makes the file; false with the reason (the folder is named in it).
-  bool create(std::string& why);
+  [[nodiscard]] bool create(std::string& why);
   bool is_open() const { return fd_ >= 0; }
   // The folder the file lives in.
   const std::string& folder() const { return folder_; }
 
   // Writes `length` bytes at `offset`; safe from several threads at once.
-  bool write(const void* bytes, std::size_t length, std::uint64_t offset, std::string& why);
+  [[nodiscard]] bool write(const void* bytes, std::size_t length, std::uint64_t offset, std::string& why);
   // Bytes at `offset` back into `out`; false on a short read.
-  bool read(void* out, std::size_t length, std::uint64_t offset) const;
+  [[nodiscard]] bool read(void* out, std::size_t length, std::uint64_t offset) const;
 
   // Maps the first `frames` frames read-only as the recording's frames and
   // closes the file (the mapping keeps it alive).
-  bool map_into(long long frames, int channels, Recording& recording, std::string& why);
+  [[nodiscard]] bool map_into(long long frames, int channels, Recording& recording, std::string& why);
 
   // Where the log says the frames went.
   std::string where() const { return "frames kept in an unlinked temporary file in " + folder_; }
