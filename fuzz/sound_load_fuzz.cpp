@@ -4,22 +4,24 @@
 #include <log.h>
 #include <sound/sound_table.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 namespace {
 
-const char* const INPUT = "input.bin";
-
-// The input file and Log.txt are written to the working directory, which
-// scripts/fuzz makes a scratch folder of the fuzz build.
+// Each input lies in a memory file of its own, named through /proc, so that
+// parallel workers never share one. Log.txt goes to the working directory,
+// which scripts/fuzz makes a scratch folder of the fuzz build.
 void set_limits() {
   // Decompression can turn a few bytes into gigabytes of frames; a lower
   // bound keeps the fuzzer inside its memory limit and takes the same
   // "out of memory" path as a failed allocation.
   kit::sound_limits().max_bytes = 64u << 20;
+  kit::set_tell_user(false);  // millions of "not loaded" lines say nothing
 }
 
 }  // namespace
@@ -27,12 +29,16 @@ void set_limits() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool ready = (set_limits(), true);
   (void)ready;
-  std::FILE* f = std::fopen(INPUT, "wb");
-  if (!f) std::abort();
-  if (size && std::fwrite(data, 1, size, f) != size) std::abort();
-  std::fclose(f);
+  const int fd = memfd_create("input", MFD_CLOEXEC);
+  if (fd < 0) std::abort();
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t wrote = write(fd, data + done, size - done);
+    if (wrote <= 0) std::abort();
+    done += static_cast<std::size_t>(wrote);
+  }
+  const std::string input = "/proc/self/fd/" + std::to_string(fd);
 
-  const int handle = LoadSoundIntoMemory(INPUT);
+  const int handle = LoadSoundIntoMemory(input.c_str());
   if (handle >= 0) {
     int channels = 0, bits = 0, rate = 0;
     if (QuerySoundFormat(handle, &channels, &bits, &rate, nullptr) != 0) std::abort();
@@ -44,6 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (long long i = 0; i < frames * channels; ++i) sum = sum + samples[i];
   }
   kit::sound_release_all();
+  close(fd);
   kit::log_close();  // the next run starts a fresh Log.txt
   return 0;
 }

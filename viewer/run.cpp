@@ -79,9 +79,11 @@ void release_buffers(Buffers& b) {
   std::free(b.window_table);
 }
 
-// The recording cannot be shown: say why on one line, then end with 1.
+// The recording cannot be shown: say why on one line (unless the kit has
+// said it), then end with 1.
 int give_up(const char* reason, Buffers* buffers) {
-  std::fprintf(stderr, "spectrogram: cannot show \"%s\": %s (see Log.txt)\n", SOUND_FILE, reason);
+  if (reason != nullptr)
+    std::fprintf(stderr, "spectrogram: cannot show \"%s\": %s (see Log.txt)\n", SOUND_FILE, reason);
   PlatformShutdown();
   if (buffers != nullptr) release_buffers(*buffers);
   return 1;
@@ -126,7 +128,8 @@ int spectrogram_run(const RunSettings& settings) {
   if (PlatformStartup() < 0) return -1;
 
   const int sound_handle = LoadSoundIntoMemory(SOUND_FILE);
-  if (sound_handle < 0) return give_up("missing or not decodable", nullptr);
+  // The kit names the cause on standard error and in Log.txt.
+  if (sound_handle < 0) return give_up(nullptr, nullptr);
   int channel_count = 0;
   int sample_bits = 0;
   int sample_rate = 0;

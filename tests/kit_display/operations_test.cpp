@@ -316,15 +316,49 @@ TEST_F(Operations, LogHasStartupScreenChangesFailuresAndShutdown) {
   EXPECT_EQ(lines[6], "shutdown");
 }
 
+// Whatever already holds the name Log.txt is left as it is: a folder, a
+// link (to a file outside the folder, or to nothing), a pipe that nobody
+// reads. The kit runs without a log and says so once.
 TEST_F(Operations, WithoutALogFileTheKitGoesOnAndSaysSoOnce) {
-  fs::create_directory(dir_ / "Log.txt");  // cannot be created as a file
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(start(), 0);
-  EXPECT_EQ(DrawLineSegment(0, 0, 5, 0, ColorFromRgb(1, 1, 1), 1), 0);
-  EXPECT_EQ(PresentFrame(), 0);
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("cannot create Log.txt"), std::string::npos) << err;
-  EXPECT_EQ(err.find("cannot create Log.txt"), err.rfind("cannot create Log.txt"));
+  const fs::path outside = dir_.parent_path() / (dir_.filename().string() + "_outside");
+  struct Case {
+    const char* name;
+    void (*make)(const fs::path& log, const fs::path& outside);
+    const char* said;
+  };
+  const Case cases[] = {
+      {"folder", [](const fs::path& log, const fs::path&) { fs::create_directory(log); }, "Is a directory"},
+      {"link to a file outside",
+       [](const fs::path& log, const fs::path& target) { fs::create_symlink(target, log); },
+       "it is a symbolic link"},
+      {"link to nothing",
+       [](const fs::path& log, const fs::path& target) { fs::create_symlink(target.string() + ".none", log); },
+       "it is a symbolic link"},
+      {"pipe", [](const fs::path& log, const fs::path&) { ASSERT_EQ(mkfifo(log.c_str(), 0600), 0); },
+       "it is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    { std::ofstream(outside) << "keep me\n"; }
+    fs::remove_all(dir_ / "Log.txt");
+    c.make(dir_ / "Log.txt", outside);
+    kit::log_close();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(start(), 0);
+    EXPECT_EQ(DrawLineSegment(0, 0, 5, 0, ColorFromRgb(1, 1, 1), 1), 0);
+    EXPECT_EQ(PresentFrame(), 0);
+    EXPECT_EQ(PlatformShutdown(), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("cannot create Log.txt"), std::string::npos) << err;
+    EXPECT_NE(err.find(c.said), std::string::npos) << err;
+    EXPECT_EQ(err.find("cannot create Log.txt"), err.rfind("cannot create Log.txt"));
+    std::ifstream kept(outside);
+    std::string content((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "keep me\n");
+    EXPECT_FALSE(fs::exists(outside.string() + ".none"));
+  }
+  fs::remove(outside);
+  fs::remove_all(dir_ / "Log.txt");
 }
 
 }  // namespace

@@ -306,6 +306,19 @@ const Case CASES[] = {
        write_bytes(path, page);
        return failure({"not a recording the kit can decode (an Ogg stream whose first packet is neither"});
      }},
+    {"pipe", "1.wav",
+     [](const std::string& path) {
+       mkfifo(path.c_str(), 0600);  // opening it for reading must not wait for a writer
+       return failure({"not loaded: not a regular file: it is a pipe (FIFO)"});
+     }},
+    {"mp3_cut_after_its_first_frame", "1.wav",
+     [](const std::string& path) {
+       write_sound(path, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 1, RATE, tones(RATE, 1, RATE));
+       Bytes b = read_bytes(path);
+       b.resize(600);
+       write_bytes(path, b);
+       return failure({"not loaded: it is damaged or cut short"});
+     }},
     {"directory", "1.wav",
      [](const std::string& path) {
        mkdir(path.c_str(), 0700);
@@ -350,15 +363,21 @@ TEST_P(LoadCase, DeliversOrFailsWithOneLogLine) {
   const Case& c = GetParam();
   Expect e = apply_limits(c, c.make(dir + "/" + c.file_name));
   kit::sound_limits() = c.limits;
+  testing::internal::CaptureStderr();
   const int handle = LoadSoundIntoMemory(c.file_name);
+  const std::string err = testing::internal::GetCapturedStderr();
   const std::string line = last_log_line();
   for (const std::string& part : e.log) EXPECT_NE(line.find(part), std::string::npos) << line;
   EXPECT_EQ(line.rfind("Sound \"" + std::string(c.file_name) + "\" ", 0), 0u) << line;
   if (!e.loads) {
     EXPECT_EQ(handle, -1);
     EXPECT_NE(line.find("not loaded"), std::string::npos) << line;
+    // The same cause, in one line, for the user.
+    EXPECT_EQ(err, "spectrogram: " + line.substr(6) + " (see Log.txt)\n");
     return;
   }
+  // Decoders' own warnings go to the log, never to the user.
+  EXPECT_EQ(err, "");
   ASSERT_GE(handle, 0) << line;
   int channels = -1, bits = -1, rate = -1, is_float = -1;
   ASSERT_EQ(QuerySoundFormat(handle, &channels, &bits, &rate, &is_float), 0);

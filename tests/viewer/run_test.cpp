@@ -1,6 +1,7 @@
 // The run with the main layout: scales, column loop counts, stroke rules,
 // keys and exit codes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <string>
@@ -221,20 +222,34 @@ TEST(ExitCodes, StartupFailureReturnsMinusOneAndDrawsNothing) {
   EXPECT_EQ(count_prefix(r.trace, "Draw"), 0u);
 }
 
+// Each cause named as it is, on one line; a pipe fails at once instead of
+// waiting for a writer.
 TEST(ExitCodes, MissingOrUndecodableFileReturnsOneWithOneLine) {
-  for (const bool present : {false, true}) {
-    SCOPED_TRACE(present ? "not decodable" : "missing");
+  const struct {
+    const char* what;
+    void (*make)();
+    const char* cause;
+  } cases[] = {
+      {"missing", [] {}, "not found"},
+      {"not decodable",
+       [] {
+         std::FILE* f = std::fopen("1.wav", "wb");
+         std::fputs("this is not a recording", f);
+         std::fclose(f);
+       },
+       "not a recording the kit can decode"},
+      {"pipe", [] { ASSERT_EQ(mkfifo("1.wav", 0600), 0); }, "not a regular file: it is a pipe"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     ScratchDir dir;
-    if (present) {
-      std::FILE* f = std::fopen("1.wav", "wb");
-      std::fputs("this is not a recording", f);
-      std::fclose(f);
-    }
+    c.make();
     RunResult r = run_viewer();
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.presents, 0);
     EXPECT_EQ(count_prefix(r.trace, "Draw"), 0u);
     EXPECT_NE(r.stderr_text.find("\"1.wav\""), std::string::npos) << r.stderr_text;
+    EXPECT_NE(r.stderr_text.find(c.cause), std::string::npos) << r.stderr_text;
     EXPECT_NE(r.stderr_text.find("Log.txt"), std::string::npos) << r.stderr_text;
     EXPECT_EQ(std::count(r.stderr_text.begin(), r.stderr_text.end(), '\n'), 1);
   }

@@ -128,6 +128,13 @@ DecodeResult decode_with_sndfile(const SoundFile& file, Decoded& out, std::strin
     int error = sf_error(nullptr);
     if (wave_header_cause(file.wave, cause)) return DecodeResult::failed;
     if (error == SF_ERR_UNRECOGNISED_FORMAT) return DecodeResult::not_recognised;
+    // libsndfile's "not a regular file" (SFE_BAD_FILE), for a file it reads
+    // through a view: its decoder found no frames, as in an MP3 cut after
+    // its first.
+    if (error == 7) {
+      cause = "it is damaged or cut short: libsndfile's decoder finds no complete audio in it";
+      return DecodeResult::failed;
+    }
     cause = std::string("it is damaged: libsndfile says \"") + sf_strerror(nullptr) + "\"";
     return DecodeResult::failed;
   }

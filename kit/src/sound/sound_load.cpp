@@ -27,7 +27,8 @@ struct OpenFile {
 // Fills `head` with the first bytes; the cause when the file cannot be used.
 bool open_sound_file(const char* file_name, OpenFile& file, std::uint64_t& size,
                      unsigned char* head, std::size_t& head_length, std::string& cause) {
-  file.fd = open(file_name, O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK, opening a pipe waits for a writer for ever.
+  file.fd = open(file_name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (file.fd < 0) {
     cause = errno == ENOENT ? "not found"
                             : std::string("not readable (") + std::strerror(errno) + ")";
@@ -44,9 +45,14 @@ bool open_sound_file(const char* file_name, OpenFile& file, std::uint64_t& size,
     return false;
   }
   if (!S_ISREG(st.st_mode)) {
-    cause = "not readable (not a regular file)";
+    cause = std::string("not a regular file: it is ") +
+            (S_ISFIFO(st.st_mode)   ? "a pipe (FIFO)"
+             : S_ISSOCK(st.st_mode) ? "a socket"
+             : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                                                          : "of another kind");
     return false;
   }
+  fcntl(file.fd, F_SETFL, 0);
   size = static_cast<std::uint64_t>(st.st_size);
   ssize_t got = pread(file.fd, head, SNIFF_BYTES, 0);
   if (got < 0) {
@@ -81,7 +87,16 @@ DecodeResult load_by_kind(SoundKind kind, const SoundFile& file, Decoded& out,
     case SoundKind::ogg_other: return DecodeResult::not_recognised;
     case SoundKind::other: break;
   }
+  // libmpg123 prints its warnings on standard error.
+  StderrToLog decoder_chatter;
   return decode_with_sndfile(file, out, cause);
+}
+
+// The one log line of a load that failed, and the same cause for the user.
+int not_loaded(const std::string& name, const std::string& cause) {
+  log_line("Sound %s not loaded: %s", name.c_str(), cause.c_str());
+  tell_user("%s not loaded: %s", name.c_str(), cause.c_str());
+  return -1;
 }
 
 }  // namespace
@@ -91,6 +106,7 @@ int LoadSoundIntoMemory(const char* file_name) {
   kit::log_open();
   if (!file_name) {
     kit::log_line("Sound: not loaded: no file name was given");
+    kit::tell_user("no recording loaded: no file name was given");
     return -1;
   }
   const std::string name =
@@ -100,10 +116,8 @@ int LoadSoundIntoMemory(const char* file_name) {
   unsigned char head[kit::SNIFF_BYTES];
   std::size_t head_length = 0;
   std::string cause;
-  if (!kit::open_sound_file(file_name, file, size, head, head_length, cause)) {
-    kit::log_line("Sound %s not loaded: %s", name.c_str(), cause.c_str());
-    return -1;
-  }
+  if (!kit::open_sound_file(file_name, file, size, head, head_length, cause))
+    return kit::not_loaded(name, cause);
   const kit::SoundKind kind = kit::sniff_sound_kind(head, head_length);
   kit::WaveLayout wave;
   if (kind == kit::SoundKind::wave) wave = kit::walk_wave_chunks(file.fd, size);
@@ -111,25 +125,17 @@ int LoadSoundIntoMemory(const char* file_name) {
   kit::Decoded decoded;
   switch (kit::load_by_kind(kind, sound, decoded, cause)) {
     case kit::DecodeResult::not_recognised:
-      kit::log_line("Sound %s not loaded: not a recording the kit can decode (%s)", name.c_str(),
-                    kit::describe_first_bytes(head, head_length).c_str());
-      return -1;
-    case kit::DecodeResult::failed:
-      kit::log_line("Sound %s not loaded: %s", name.c_str(), cause.c_str());
-      return -1;
-    case kit::DecodeResult::stopped:
-      kit::log_line("Sound %s not loaded: decoding was stopped", name.c_str());
-      return -1;
+      return kit::not_loaded(name, "not a recording the kit can decode (" +
+                                       kit::describe_first_bytes(head, head_length) + ")");
+    case kit::DecodeResult::failed: return kit::not_loaded(name, cause);
+    case kit::DecodeResult::stopped: return kit::not_loaded(name, "decoding was stopped");
     case kit::DecodeResult::ok: break;
   }
   const kit::Recording& r = decoded.recording;
   const int channels = r.channels, rate = r.sample_rate;
   const long long frames = r.frame_count;
   const int handle = kit::sound_table_add(decoded.recording);
-  if (handle < 0) {
-    kit::log_line("Sound %s not loaded: the kit has no handle left", name.c_str());
-    return -1;
-  }
+  if (handle < 0) return kit::not_loaded(name, "the kit has no handle left");
   kit::log_line("Sound %s loaded: %d channels, %d Hz, %lld frames, %s%s%s", name.c_str(), channels,
                 rate, frames, decoded.how.c_str(), decoded.notes.empty() ? "" : "; ",
                 decoded.notes.c_str());
