@@ -16,39 +16,24 @@ bool fft_path_available(FftPath path) {
   return path == FftPath::pairs;
 }
 
-void complex_fft_on(FftPath path, int n, int direction, double* a, int* work, double* w) {
-  assert(n >= 2 && (n & (n - 1)) == 0);
-  assert(fft_path_available(path));
-  int nw = work[0];
-  if (n > 4 * nw) {
-    nw = n >> 2;
-    build_twiddle_table(nw, work, w);
-  }
+namespace {
+
+using Core = void (*)(int, double*, const int*, int, const double*);
+
+// The size dispatch of each build: forward, backward.
+struct Cores {
+  Core fwd, bwd;
+};
+
+Cores cores_of(FftPath path) {
 #ifdef DSP_AVX_PATH
-  if (path == FftPath::avx512) {
-    if (direction >= 0)
-      avx512::forward_core(n, a, work, nw, w);
-    else
-      avx512::backward_core(n, a, work, nw, w);
-    return;
-  }
-  if (path == FftPath::avx) {
-    if (direction >= 0)
-      avx::forward_core(n, a, work, nw, w);
-    else
-      avx::backward_core(n, a, work, nw, w);
-    return;
-  }
+  if (path == FftPath::avx512) return {avx512::forward_core, avx512::backward_core};
+  if (path == FftPath::avx) return {avx::forward_core, avx::backward_core};
 #else
   (void)path;
 #endif
-  if (direction >= 0)
-    forward_core(n, a, work, nw, w);
-  else
-    backward_core(n, a, work, nw, w);
+  return {forward_core, backward_core};
 }
-
-namespace {
 
 FftPath fastest_path() {
   for (FftPath p : {FftPath::avx512, FftPath::avx})
@@ -57,6 +42,18 @@ FftPath fastest_path() {
 }
 
 }  // namespace
+
+void complex_fft_on(FftPath path, int n, int direction, double* a, int* work, double* w) {
+  assert(n >= 2 && (n & (n - 1)) == 0);
+  assert(fft_path_available(path));
+  int nw = work[0];
+  if (n > 4 * nw) {
+    nw = n >> 2;
+    build_twiddle_table(nw, work, w);
+  }
+  const Cores cores = cores_of(path);
+  (direction >= 0 ? cores.fwd : cores.bwd)(n, a, work, nw, w);
+}
 
 void complex_fft(int n, int direction, double* a, int* work, double* w) {
   // The one state of the package: the path, chosen once (thread-safe).

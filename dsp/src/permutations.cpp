@@ -56,7 +56,34 @@ inline void swap_groups(double* a, int x, int y, int H) {
   store(a + y + H, moved<Conj>(high_points(xl, xh)));
 }
 
-// For each k the pairs j < k, then the diagonal. The seeds hold the bit-
+// The swaps of the pair (j, k): fields (rev(k), j) against (rev(j), k).
+template <bool Conj>
+inline void pair_swaps(double* a, int u, int v, int S, int H, bool eight) {
+  swap_groups<Conj>(a, u, v, H);
+  if (eight) {
+    swap_groups<Conj>(a, u + S, v + 2 * S, H);
+    swap_groups<Conj>(a, u + 2 * S, v + S, H);
+    swap_groups<Conj>(a, u + 3 * S, v + 3 * S, H);
+  } else {
+    swap_groups<Conj>(a, u + S, v + S, H);
+  }
+}
+
+// The swaps of the diagonal (k, k), d being the offset of fields (rev(k), k).
+template <bool Conj>
+inline void diagonal_swaps(double* a, int d, int S, int H, bool eight) {
+  transpose_points<Conj>(a, d, H);
+  if (eight) {
+    swap_groups<Conj>(a, d + S, d + 2 * S, H);
+    transpose_points<Conj>(a, d + 3 * S, H);
+  } else {
+    transpose_points<Conj>(a, d + S, H);
+  }
+}
+
+// The pairs j < k and the diagonals, two values of k at a time: the points
+// of fields (rev(j), k) and (rev(j), k + 1) share their cache lines, so each
+// line of that scattered side is fetched once. The seeds hold the bit-
 // reversed offsets of the inner field, so no index is reversed at run time;
 // S and 2S address the middle field (l = 8: two bits, which trade places).
 template <bool Conj>
@@ -72,27 +99,16 @@ void permute(int n, const int* work, double* a) {
   const int* seed = work + m;
   const bool eight = l == 8;
   const int f = eight ? 2 : 1;
-  for (int k = 0; k < m; k++) {
+  for (int k = 0; k < m; k += 2) {
+    const int u0 = f * seed[k], u1 = f * seed[k + 1];
     for (int j = 0; j < k; j++) {
-      const int u = 4 * j + f * seed[k];
       const int v = 4 * k + f * seed[j];
-      swap_groups<Conj>(a, u, v, H);
-      if (eight) {
-        swap_groups<Conj>(a, u + S, v + 2 * S, H);
-        swap_groups<Conj>(a, u + 2 * S, v + S, H);
-        swap_groups<Conj>(a, u + 3 * S, v + 3 * S, H);
-      } else {
-        swap_groups<Conj>(a, u + S, v + S, H);
-      }
+      pair_swaps<Conj>(a, 4 * j + u0, v, S, H, eight);
+      pair_swaps<Conj>(a, 4 * j + u1, v + 4, S, H, eight);
     }
-    const int d = 4 * k + f * seed[k];
-    transpose_points<Conj>(a, d, H);
-    if (eight) {
-      swap_groups<Conj>(a, d + S, d + 2 * S, H);
-      transpose_points<Conj>(a, d + 3 * S, H);
-    } else {
-      transpose_points<Conj>(a, d + S, H);
-    }
+    pair_swaps<Conj>(a, 4 * k + u1, 4 * k + 4 + u0, S, H, eight);
+    diagonal_swaps<Conj>(a, 4 * k + u0, S, H, eight);
+    diagonal_swaps<Conj>(a, 4 * k + 4 + u1, S, H, eight);
   }
 }
 
