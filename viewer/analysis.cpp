@@ -9,7 +9,7 @@
 namespace {
 
 // The transform does not scale; 1/2048 is exact in single precision.
-constexpr float FFT_SCALE = 1.0f / 2048;
+constexpr float FFT_SCALE = 1.0f / FFT_POINTS;
 
 void window_and_transform(Buffers& b, int ch) {
   double* a = b.fft_buf[ch];

@@ -43,7 +43,7 @@ BlockPlan plan_blocks(const ColumnStep& step, int fill) {
   const int first_at = FFT_POINTS - 2 - fill;
   const int blocks = first_at < step.hop ? (step.hop - 1 - first_at) / FFT_INTERVAL + 1 : 0;
   BlockPlan plan{blocks, 0, 0, fill};
-  if (!step.bounded_by_picture || blocks <= blocks_reaching_picture()) return plan;
+  if (!step.bounded_column_work || blocks <= blocks_reaching_picture()) return plan;
   plan.first_kept = blocks - blocks_reaching_picture();
   // The first kept block's window holds the FFT_POINTS frames up to its own.
   // When they all lie in this column, feeding starts there with empty windows
@@ -77,7 +77,7 @@ void column_step(const ColumnStep& step, Sweep& sweep, Buffers& buffers,
       if (block >= plan.first_kept) {
         // Each block clears the boxes that hold all of its drawing, so only
         // the column's last block is seen at the present.
-        const bool drawn = !step.bounded_by_picture || block == plan.blocks - 1;
+        const bool drawn = !step.bounded_column_work || block == plan.blocks - 1;
         analysis_block(buffers, picture, drawn);
       }
       for (int ch = 0; ch < channels; ++ch) {

@@ -14,7 +14,7 @@ constexpr int LEVEL_STEP = 93;
 constexpr int LEVEL_STEP_DB = -20;
 
 // Rows of the level lines, counted down from the area's top border.
-int level_y(int area_top, int k) { return area_top + static_cast<int>(k * 93.0f); }
+int level_y(int area_top, int k) { return area_top + static_cast<int>(k * static_cast<float>(LEVEL_STEP)); }
 bool has_level(int area_top, int area_bottom, int k) {
   return area_top + LEVEL_STEP * k < area_bottom;
 }

@@ -114,8 +114,8 @@ void draw_final_frame(const Picture& p) {
       // 256 (1/sqrt 2)^k as an exact power of two for even k: 181, 128, 90, 64, 45.
       const int g = static_cast<int>(256.0 * std::pow(2.0, -0.5 * k));
       const int y = bottom - 1 - HISTORY_STEP * k;
-      DrawLineSegment(LEFT_MARGIN + HISTORY_STEP * k, y, LEFT_MARGIN + 1024 + HISTORY_STEP * k, y,
-                      grey(g), 1);
+      const int x = LEFT_MARGIN + HISTORY_STEP * k;
+      DrawLineSegment(x, y, x + (SPECTRUM_BINS - 1), y, grey(g), 1);
     }
   }
   draw_legend(p);

@@ -29,10 +29,9 @@ void draw_strips_and_borders(const Picture& p) {
     draw_time_grid(p.area_top[0], p.time.div_px);
     return;
   }
-  const int divider = (p.plot_height - 723) / 2;
   DrawLineSegment(x0, p.zero_y[0], x1, p.zero_y[0], grey(128), 1);
   DrawLineSegment(x0, p.zero_y[1], x1, p.zero_y[1], grey(128), 1);
-  DrawLineSegment(x0, divider, x1, divider, grey(255), 1);
+  DrawLineSegment(x0, p.divider_y, x1, p.divider_y, grey(255), 1);
   DrawLineSegment(0, p.area_top[0], x1, p.area_top[0], grey(255), 1);
   DrawLineSegment(x0, p.area_top[1], x1, p.area_top[1], grey(255), 1);
   DrawLineSegment(x0, p.area_bottom[0], x1, p.area_bottom[0], grey(255), 1);

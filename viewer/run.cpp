@@ -30,7 +30,7 @@ bool allocate_buffers(Buffers& b) {
   ok = allocate(b.fft_buf[0], FFT_DOUBLES, ok);
   ok = allocate(b.fft_buf[1], FFT_DOUBLES, ok);
   // 2 + sqrt(length) ints, sized at run time as the transform's rule states.
-  const std::size_t work_bytes = static_cast<std::size_t>((std::sqrt(4096.0) + 2.0) * 4.0);
+  const std::size_t work_bytes = static_cast<std::size_t>((std::sqrt(static_cast<double>(FFT_DOUBLES)) + 2.0) * 4.0);
   ok = allocate(b.bitrev_work, work_bytes / sizeof(int), ok);
   ok = allocate(b.twiddle, FFT_DOUBLES / 2, ok);
   ok = allocate(b.spectrum[0], SPECTRUM_BINS, ok);

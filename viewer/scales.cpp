@@ -80,11 +80,13 @@ void picture_geometry(int channel_count, Picture& picture) {
     picture.area_top[0] = h - 361;
     picture.area_bottom[0] = h;
     picture.zero_y[1] = picture.area_top[1] = picture.area_bottom[1] = 0;
+    picture.divider_y = 0;
   } else {
     const int h = PLOT_HEIGHT_STEREO;
     picture.plot_height = h;
     picture.zero_y[0] = (h - 723) / 4;
     picture.zero_y[1] = 3 * (h - 723) / 4;
+    picture.divider_y = (h - 723) / 2;
     picture.area_top[0] = h - 723;
     picture.area_bottom[0] = h - 361;
     picture.area_top[1] = h - 321;

@@ -16,18 +16,20 @@ constexpr int PLOT_HEIGHT_STEREO = 887;
 constexpr int SCREEN_BITS = 32;
 constexpr int SCREEN_RATE = 60;
 
+// Spectrum bins run along x, one pixel each, from 0 Hz to half the rate.
 struct FrequencyScale {
-  float px_per_khz;
-  float tick_px;
-  int tick_khz;
-  int tick_step;
+  float px_per_khz;  // pixels per kHz
+  float tick_px;     // pixels between frequency ticks, unrounded
+  int tick_khz;      // kHz between ticks; 0 when no tick fits
+  int tick_step;     // tick_px rounded to whole pixels
 };
 
+// Columns run along x, one per hop of frames.
 struct TimeScale {
-  float duration;
-  double div_seconds;
-  const char* div_label;
-  int div_px;
+  float duration;         // seconds of the whole recording
+  double div_seconds;     // seconds per time division
+  const char* div_label;  // the division as the picture names it
+  int div_px;             // pixels (columns) per division; 0: no grid
 };
 
 // Where everything of one recording's picture lies; areas and strips are
@@ -38,6 +40,7 @@ struct Picture {
   int zero_y[MAX_CHANNELS];
   int area_top[MAX_CHANNELS];
   int area_bottom[MAX_CHANNELS];
+  int divider_y;  // the line between the stereo strips (0 in mono, not drawn)
   FrequencyScale frequency;
   TimeScale time;
 };
@@ -71,7 +74,7 @@ struct ColumnStep {
   // the last ones whose heights can still be shown are analysed (the earlier
   // ones are neither fed nor analysed) and only the last is drawn. Off, every
   // block is fed, analysed and drawn; the presented pictures are the same.
-  bool bounded_by_picture;
+  bool bounded_column_work;
 };
 
 // Choices of the run. WinMain runs with the defaults; tests call the run
