@@ -1,8 +1,11 @@
 #include "decode_parts.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <numeric>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -85,21 +88,23 @@ void decode_part(const PartsPlan& plan, bool last, SpillFile& file, Part& part) 
   read_frames(*decoder, channels, part.end - part.start, last, chunk, part,
               [&](const std::int16_t* frames, long long n, long long at) {
                 if (file.write(frames, static_cast<std::size_t>(n) * frame_bytes,
-                               static_cast<std::uint64_t>(part.start + at) * frame_bytes, part.why))
+                               static_cast<std::uint64_t>(at) * frame_bytes, part.why))
                   return true;
                 part.result = PartsResult::one_pass;
                 return false;
               });
 }
 
-// Whether part `k`'s lead equals what part k - 1 delivered there, over the
-// last `agree` frames; false with the reason.
-bool lead_agrees(const PartsPlan& plan, const SpillFile& file, const Part& part, std::string& why) {
+// Whether a part's lead equals what the part before it delivered there
+// (into `file`), over the last `agree` frames; false with the reason.
+bool lead_agrees(const PartsPlan& plan, const SpillFile& file, const Part& before_part,
+                 const Part& part, std::string& why) {
   const std::size_t channels = static_cast<std::size_t>(plan.channels);
   const long long agree = std::min(plan.agree, part.lead);
   std::vector<std::int16_t> before(static_cast<std::size_t>(agree) * channels);
   const std::size_t bytes = before.size() * sizeof(std::int16_t);
-  if (!file.read(before.data(), bytes, static_cast<std::uint64_t>(part.start - agree) * channels * 2)) {
+  const std::uint64_t at = static_cast<std::uint64_t>(part.start - agree - before_part.start);
+  if (!file.read(before.data(), bytes, at * channels * sizeof(std::int16_t))) {
     why = "the temporary file cannot be read back";
     return false;
   }
@@ -128,19 +133,29 @@ int parts_for(const PartsPlan& plan) {
 
 PartsResult decode_in_parts(const PartsPlan& plan, int parts, Recording& recording,
                             std::string& how, std::string& why) {
-  SpillFile file;
-  if (!file.create(why)) return PartsResult::one_pass;
+  // A file per part: writers of one file wait for each other on its lock.
+  std::vector<SpillFile> files(static_cast<std::size_t>(parts));
+  for (SpillFile& file : files) {
+    if (!file.create(why)) return PartsResult::one_pass;
+  }
+  // Parts start on page boundaries of the frames, so that their files map
+  // one after the other.
+  const long long frame_bytes = plan.channels * static_cast<long long>(sizeof(std::int16_t));
+  const long long page = sysconf(_SC_PAGESIZE);
+  const long long align = page / std::gcd(page, frame_bytes);
   std::vector<Part> list(static_cast<std::size_t>(parts));
   for (int k = 0; k < parts; ++k) {
     Part& part = list[static_cast<std::size_t>(k)];
-    part.start = plan.frames * k / parts;
-    part.end = plan.frames * (k + 1) / parts;
+    part.start = plan.frames * k / parts / align * align;
     part.lead = k == 0 ? 0 : std::min(plan.preroll, part.start);
+    if (k > 0) list[static_cast<std::size_t>(k) - 1].end = part.start;
   }
+  list.back().end = plan.frames;
   std::vector<std::thread> threads;
   try {
     for (int k = 0; k < parts; ++k)
-      threads.emplace_back(decode_part, std::cref(plan), k == parts - 1, std::ref(file),
+      threads.emplace_back(decode_part, std::cref(plan), k == parts - 1,
+                           std::ref(files[static_cast<std::size_t>(k)]),
                            std::ref(list[static_cast<std::size_t>(k)]));
   } catch (const std::system_error&) {
     // The parts already running are ended as if stopped.
@@ -160,7 +175,7 @@ PartsResult decode_in_parts(const PartsPlan& plan, int parts, Recording& recordi
     }
   }
   for (std::size_t k = 1; k < list.size(); ++k) {
-    if (!lead_agrees(plan, file, list[k], why)) return PartsResult::one_pass;
+    if (!lead_agrees(plan, files[k - 1], list[k - 1], list[k], why)) return PartsResult::one_pass;
   }
   const Part& last = list.back();
   const long long frames = last.start + last.delivered;
@@ -169,8 +184,11 @@ PartsResult decode_in_parts(const PartsPlan& plan, int parts, Recording& recordi
           std::to_string(plan.frames);
     return PartsResult::one_pass;
   }
-  if (!file.map_into(frames, plan.channels, recording, why)) return PartsResult::one_pass;
-  how = "in " + std::to_string(parts) + " parts at once; " + file.where();
+  std::vector<std::uint64_t> lengths;
+  for (const Part& part : list) lengths.push_back(static_cast<std::uint64_t>(part.delivered * frame_bytes));
+  if (!map_one_after_another(files.data(), lengths.data(), files.size(), plan.channels, recording, why))
+    return PartsResult::one_pass;
+  how = "in " + std::to_string(parts) + " parts at once; " + files[0].where();
   return PartsResult::done;
 }
 

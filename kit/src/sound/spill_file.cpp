@@ -73,23 +73,48 @@ bool SpillFile::read(void* out, std::size_t length, std::uint64_t offset) const 
 }
 
 bool SpillFile::map_into(long long frames, int channels, Recording& recording, std::string& why) {
-  const std::size_t length =
-      static_cast<std::size_t>(frames) * static_cast<std::size_t>(channels) * sizeof(std::int16_t);
+  const std::uint64_t length =
+      static_cast<std::uint64_t>(frames) * static_cast<std::uint64_t>(channels) * sizeof(std::int16_t);
+  return map_one_after_another(this, &length, 1, channels, recording, why);
+}
+
+bool map_one_after_another(SpillFile* files, const std::uint64_t* lengths, std::size_t count,
+                           int channels, Recording& recording, std::string& why) {
+  std::size_t total = 0;
+  for (std::size_t k = 0; k < count; ++k) total += static_cast<std::size_t>(lengths[k]);
   recording.channels = channels;
-  recording.frame_count = frames;
-  if (length > 0) {
-    void* base = mmap(nullptr, length, PROT_READ, MAP_SHARED, fd_, 0);
+  recording.frame_count =
+      static_cast<long long>(total / (static_cast<std::size_t>(channels) * sizeof(std::int16_t)));
+  if (total > 0) {
+    // A reservation first, then each file in its place within it.
+    void* base = mmap(nullptr, total, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    std::size_t at = 0;
+    for (std::size_t k = 0; base != MAP_FAILED && k < count; ++k) {
+      if (lengths[k] == 0) continue;
+      void* place = static_cast<unsigned char*>(base) + at;
+      if (mmap(place, static_cast<std::size_t>(lengths[k]), PROT_READ, MAP_SHARED | MAP_FIXED,
+               files[k].fd_, 0) == MAP_FAILED) {
+        const int error = errno;
+        munmap(base, total);
+        base = MAP_FAILED;
+        errno = error;
+      }
+      at += static_cast<std::size_t>(lengths[k]);
+    }
     if (base == MAP_FAILED) {
-      why = "the temporary file in " + folder_ + " cannot be mapped (" + std::strerror(errno) + ")";
+      why = "the temporary file in " + files[0].folder_ + " cannot be mapped (" +
+            std::strerror(errno) + ")";
       return false;
     }
-    madvise(base, length, MADV_SEQUENTIAL);
+    madvise(base, total, MADV_SEQUENTIAL);
     recording.map_base = base;
-    recording.map_length = length;
+    recording.map_length = total;
     recording.frames = static_cast<const std::int16_t*>(base);
   }
-  close(fd_);
-  fd_ = -1;
+  for (std::size_t k = 0; k < count; ++k) {
+    close(files[k].fd_);
+    files[k].fd_ = -1;
+  }
   return true;
 }
 

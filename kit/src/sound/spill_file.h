@@ -39,9 +39,17 @@ class SpillFile {
   std::string where() const { return "frames kept in an unlinked temporary file in " + folder_; }
 
  private:
+  friend bool map_one_after_another(SpillFile*, const std::uint64_t*, std::size_t, int, Recording&,
+                                    std::string&);
   int fd_ = -1;
   std::string folder_;
 };
+
+// Maps `files` one after the other as one read-only region, file k giving
+// its first lengths[k] bytes (each but the last a multiple of the page size),
+// as the recording's frames; closes the files.
+[[nodiscard]] bool map_one_after_another(SpillFile* files, const std::uint64_t* lengths, std::size_t count,
+                                         int channels, Recording& recording, std::string& why);
 
 // The folder for temporary files: $TMPDIR when set, else /tmp.
 std::string temporary_folder();
