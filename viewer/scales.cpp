@@ -6,24 +6,19 @@
 FrequencyScale frequency_scale(int sample_rate) {
   FrequencyScale f;
   f.px_per_khz = static_cast<float>(1024000 / (sample_rate * 0.5));
-  if (sample_rate < 20000) {
-    f.tick_px = f.px_per_khz * 1;
-    f.tick_khz = 1;
-  } else if (sample_rate <= 48000) {
-    f.tick_px = f.px_per_khz * 2;
-    f.tick_khz = 2;
-  } else if (sample_rate <= 96000) {
-    f.tick_px = f.px_per_khz * 4;
-    f.tick_khz = 4;
-  } else if (sample_rate <= 192000) {
-    f.tick_px = f.px_per_khz * 8;
-    f.tick_khz = 8;
-  } else if (sample_rate <= 384000) {
-    f.tick_px = f.px_per_khz * 16;
-    f.tick_khz = 16;
-  } else {
-    f.tick_px = 1025.0f;
-    f.tick_khz = 0;
+  // The tick spacing doubles with each class of rate: 1 kHz below 20 kHz,
+  // 2 kHz up to 48 kHz, ... 16 kHz up to 384 kHz; above that no tick fits.
+  constexpr int HIGHEST_RATE[] = {19999, 48000, 96000, 192000, 384000};
+  f.tick_px = 1025.0f;
+  f.tick_khz = 0;
+  int khz = 1;
+  for (const int highest : HIGHEST_RATE) {
+    if (sample_rate <= highest) {
+      f.tick_px = f.px_per_khz * khz;
+      f.tick_khz = khz;
+      break;
+    }
+    khz *= 2;
   }
   f.tick_step = static_cast<int>(f.tick_px + 0.5);
   return f;

@@ -4,6 +4,9 @@
 #include <kit/kit.h>
 #include <sound/sound_table.h>
 
+#include <unistd.h>
+
+#include <cstdint>
 #include <fstream>
 #include <functional>
 
@@ -86,6 +89,30 @@ TEST_F(Mapping, DataPast4GiBRunsToTheEndOfTheFile) {
     const auto* samples = static_cast<const short*>(GetSoundSampleBuffer(handle));
     const std::vector<short> got(samples + 2 * (frames - 1000), samples + 2 * frames);
     EXPECT_TRUE(got == last);
+    kit::sound_release_all();
+  }
+}
+
+// The kit's own bound is what a signed 32-bit frame count holds: a mono
+// recording of INT32_MAX frames (sparse, the data running to the end of the
+// file) is mapped whole, one frame more is refused as too long.
+TEST_F(Mapping, FrameBoundIsWhatA32BitCountHolds) {
+  WaveFields mono;
+  mono.channels = 1;
+  const Bytes header = hand_wave(mono, 0xFFFFFFFFu, {});
+  for (const long long frames : {static_cast<long long>(INT32_MAX), INT32_MAX + 1LL}) {
+    write_bytes(dir + "/1.wav", header);
+    ASSERT_EQ(truncate((dir + "/1.wav").c_str(), static_cast<off_t>(header.size() + 2 * frames)), 0);
+    const int handle = LoadSoundIntoMemory("1.wav");
+    const std::string line = last_log_line();
+    if (frames == INT32_MAX) {
+      ASSERT_GE(handle, 0) << line;
+      EXPECT_EQ(GetSoundFrameCount(handle), frames);
+      EXPECT_NE(line.find("mapped from the file"), std::string::npos) << line;
+    } else {
+      EXPECT_LT(handle, 0);
+      EXPECT_NE(line.find("too long"), std::string::npos) << line;
+    }
     kit::sound_release_all();
   }
 }

@@ -87,8 +87,8 @@ MapResult map_wave(const SoundFile& file, Decoded& out, std::string& why) {
   }
   if (!check_channels_and_rate(w.channels, w.sample_rate, why)) return MapResult::failed;
   const std::uint64_t frames = w.data_bytes / w.block_align;
-  // Too long for the viewer whichever way it is read; decoding would only
-  // find that out after reading gigabytes.
+  // Past the kit's bound whichever way it is read; decoding would only find
+  // that out after reading gigabytes.
   if (frames > static_cast<std::uint64_t>(sound_limits().max_frames)) {
     why = "it is too long: " + std::to_string(frames) + " frames, more than " +
           std::to_string(sound_limits().max_frames);
