@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@ namespace {
 
 using Trace = std::vector<std::string>;
 using test_support::same_trace;
+
+// Curve greys of generations 1 to 5.
+constexpr int GENERATION_GREY[5] = {181, 128, 91, 64, 45};
 
 void add_floor_grid(Trace& t, int top, int bottom) {
   t.push_back(line(400, top + 1, 40, bottom - 1, GREY91));
@@ -240,6 +244,136 @@ TEST(MainLayout, StereoBlockDrawsLeftThenRightAndTheLegendOnce) {
   }
   EXPECT_EQ(left_top, 525);
   EXPECT_EQ(right_top, 926 - 125);
+}
+
+// Heights of the first block's current curve for signals whose magnitudes are
+// known: a full-scale constant or Nyquist tone gives 16383.5 in its edge bin
+// before the halving (height 134.9) and 8191.75 after it (125.2); a sine of
+// amplitude 5630 on bin 100 gives 1407.5 there, 32 log10 = 100.75, which
+// rounds to 101; the Hann neighbours get 703.75 (91.1).
+TEST(MainLayout, CurveHeightsOfKnownMagnitudes) {
+  struct Case {
+    const char* name;
+    std::vector<std::int16_t> samples;
+    std::vector<std::pair<int, int>> heights;  // (bin, height)
+  };
+  std::vector<std::int16_t> nyquist(2049);
+  for (int i = 0; i < 2049; ++i) nyquist[i] = i % 2 ? -32767 : 32767;
+  const Case cases[] = {
+      {"constant: bin 0 halved", std::vector<std::int16_t>(2049, 32767),
+       {{0, 125}, {1, 125}, {2, 14}, {3, 0}}},
+      {"Nyquist: bin 1024 halved", nyquist, {{1024, 125}, {1023, 125}, {1022, 14}, {0, 0}}},
+      {"heights round to nearest", bin_sine(2049, 100, 5630),
+       {{99, 91}, {100, 101}, {101, 91}, {0, 0}, {1024, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    write_wav("1.wav", 1, 44100, c.samples);
+    RunResult r = run_viewer();
+    const std::vector<std::size_t> clears = find_all(r.trace, rect(40, 83, 1364, 443));
+    ASSERT_EQ(clears.size(), 2u);
+    const std::vector<int> h = curve_heights(r.trace, clears[0], clears[1], WHITE, 0, 443);
+    for (auto [bin, height] : c.heights) EXPECT_EQ(h[bin], height) << "bin " << bin;
+  }
+}
+
+// Fourteen blocks, one per column (hop 12), of noise and a loud tone whose
+// loudness steps from segment to segment, so that the heights cross both
+// limits: from the sixth block on generation g shows the current curve of the
+// block g before, each segment drawn exactly when both its ends have
+// h < B - T - 60 g - 1 (generation 5 up to 59, 4 up to 119; one more in the
+// left stereo area, which is a pixel taller).
+TEST(MainLayout, GenerationsHoldEarlierCurvesAndShowOnlyWhatFitsTheArea) {
+  const int frames = 12 * 1324;
+  const int blocks = 14;
+  auto channel = [&](std::uint32_t seed, double tone_bin) {
+    std::vector<std::int16_t> v(frames);
+    std::uint32_t noise = seed;
+    for (int i = 0; i < frames; ++i) {
+      const int segment = i / 1024;
+      double x = 0;
+      for (int n = 0; n < 4; ++n) {  // sum of four uniforms: roughly normal
+        noise = noise * 1664525u + 1013904223u;
+        x += (static_cast<double>(noise >> 8) / (1u << 24) - 0.5) * 5000;
+      }
+      const double loudness = 22000 + 1000 * ((segment * 5) % 7);
+      x += loudness * std::sin(2 * M_PI * tone_bin * i / 2048.0);
+      v[i] = static_cast<std::int16_t>(std::lround(std::clamp(x, -32768.0, 32767.0)));
+    }
+    return v;
+  };
+  struct Area {
+    int top, bottom;
+  };
+  struct Case {
+    const char* name;
+    int channels;
+    std::vector<Area> areas;
+  };
+  const Case cases[] = {
+      {"mono", 1, {{82, 443}}},
+      {"stereo", 2, {{164, 526}, {566, 927}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    const std::vector<std::int16_t> left = channel(7, 100.45), right = channel(99, 140.45);
+    std::vector<std::int16_t> v;
+    for (int i = 0; i < frames; ++i) {
+      v.push_back(left[i]);
+      if (c.channels == 2) v.push_back(right[i]);
+    }
+    write_wav("1.wav", c.channels, 44100, v);
+    RunResult r = run_viewer();
+    ASSERT_EQ(r.exit_code, 0);
+    std::vector<std::size_t> all_clears;
+    for (const Area& a : c.areas) {
+      const std::vector<std::size_t> at = find_all(r.trace, rect(40, a.top + 1, 1364, a.bottom));
+      ASSERT_EQ(at.size(), blocks + 1u);  // and the final frame
+      all_clears.insert(all_clears.end(), at.begin(), at.end());
+    }
+    std::sort(all_clears.begin(), all_clears.end());
+    for (std::size_t a = 0; a < c.areas.size(); ++a) {
+      SCOPED_TRACE(a);
+      const Area area = c.areas[a];
+      // Trace entries of block b's drawing of this area.
+      auto block = [&](int b) {
+        const std::size_t from = all_clears[c.areas.size() * b + a];
+        return std::make_pair(from, all_clears[c.areas.size() * b + a + 1]);
+      };
+      for (int g = 1; g <= 5; ++g) {
+        SCOPED_TRACE(g);
+        const int limit = area.bottom - area.top - 60 * g - 2;
+        const std::uint32_t colour = grey_of(GENERATION_GREY[g - 1]);
+        int at_limit = 0, above_limit = 0;
+        for (int b = 5; b < blocks; ++b) {
+          const auto [from, to] = block(b);
+          const auto [then_from, then_to] = block(b - g);
+          const std::vector<int> want =
+              curve_heights(r.trace, then_from, then_to, WHITE, 0, area.bottom);
+          const std::vector<int> got = curve_heights(r.trace, from, to, colour, g, area.bottom);
+          const std::vector<bool> drawn = segments_drawn(r.trace, from, to, colour, g);
+          for (int k = 1; k < 1025; ++k) {
+            ASSERT_GE(want[k], 0);
+            const int top = std::max(want[k - 1], want[k]);
+            at_limit += top == limit;
+            above_limit += top == limit + 1;
+            ASSERT_EQ(drawn[k], top <= limit)
+                << "block " << b << " bin " << k << " heights " << want[k - 1] << ", " << want[k];
+            if (drawn[k]) {
+              ASSERT_EQ(got[k - 1], want[k - 1]) << "block " << b << " bin " << k - 1;
+              ASSERT_EQ(got[k], want[k]) << "block " << b << " bin " << k;
+            }
+          }
+        }
+        if (g >= 4) {  // the data reach both sides of the limit
+          EXPECT_GT(at_limit, 0);
+          EXPECT_GT(above_limit, 0);
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
