@@ -28,18 +28,29 @@ Pixels inked(const kit::Surface& s) {
 }
 
 // The line's pixels inside w x h: step i along the major axis, minor offset
-// i * minor / major rounded to nearest, halves away from the start.
+// i * minor / major rounded to nearest, halves away from the start. Only the
+// steps whose major coordinate lies inside are visited, so that a line
+// between the int extremes costs no more than a short one.
 Pixels reference_line(long long x1, long long y1, long long x2, long long y2, long long w = 1 << 20,
                       long long h = 1 << 20) {
   Pixels p;
   const long long dx = x2 - x1, dy = y2 - y1;
   const long long n = std::max(std::llabs(dx), std::llabs(dy));
-  for (long long i = 0; i < n; ++i) {
+  if (n == 0) return p;
+  const bool x_major = std::llabs(dx) >= std::llabs(dy);
+  const long long start = x_major ? x1 : y1;
+  const long long step = (x_major ? dx : dy) < 0 ? -1 : 1;
+  const long long size = x_major ? w : h;
+  // Steps i with 0 <= start + step * i < size.
+  long long first = step > 0 ? -start : start - (size - 1);
+  long long last = step > 0 ? size - 1 - start : start;
+  first = std::max(first, 0LL);
+  last = std::min(last, n - 1);
+  for (long long i = first; i <= last; ++i) {
     auto along = [&](long long d) {
-      const long double exact = static_cast<long double>(i * std::llabs(d)) / n;
-      long long q = static_cast<long long>(exact);
-      if (exact - q >= 0.5L) ++q;
-      return d < 0 ? -q : q;
+      // round(i * |d| / n), halves up, in exact integers.
+      const __int128 q = (2 * static_cast<__int128>(i) * std::llabs(d) + n) / (2 * static_cast<__int128>(n));
+      return d < 0 ? -static_cast<long long>(q) : static_cast<long long>(q);
     };
     const long long x = x1 + along(dx), y = y1 + along(dy);
     if (x >= 0 && x < w && y >= 0 && y < h) p.insert({x, y});
@@ -119,25 +130,27 @@ TEST(Lines, ClippingKeepsThePixelsInside) {
     SCOPED_TRACE(c.name);
     kit::Surface s = blank(64, 48);
     kit::draw_line(s, c.x1, c.y1, c.x2, c.y2, INK);
-    const long long n = std::max(std::llabs(1LL * c.x2 - c.x1), std::llabs(1LL * c.y2 - c.y1));
-    if (n <= 4000000) {
-      EXPECT_EQ(inked(s), reference_line(c.x1, c.y1, c.x2, c.y2, 64, 48));
-    }
+    EXPECT_EQ(inked(s), reference_line(c.x1, c.y1, c.x2, c.y2, 64, 48));
   }
 }
 
+// A line whose ends lie far out (up to the int extremes) cannot be moved
+// into the margin; it is drawn at the same place on a surface that reaches
+// further right and down, which still crops two of its edges.
 TEST(Lines, ClippedLineEqualsACropOfTheUnclippedOne) {
   constexpr int M = 100;  // margin of the big surface
   for (const LineCase& c : CLIPPED) {
     auto far = [](int v, int limit) { return std::llabs(static_cast<long long>(v)) > limit; };
-    if (far(c.x1, M) || far(c.x2, M + 64) || far(c.y1, M) || far(c.y2, M + 48)) continue;
+    const bool movable = !(far(c.x1, M) || far(c.x2, M + 64) || far(c.y1, M) || far(c.y2, M + 48));
+    const int shift = movable ? M : 0;
     SCOPED_TRACE(c.name);
     kit::Surface small = blank(64, 48), big = blank(64 + 2 * M, 48 + 2 * M);
     kit::draw_line(small, c.x1, c.y1, c.x2, c.y2, INK);
-    kit::draw_line(big, c.x1 + M, c.y1 + M, c.x2 + M, c.y2 + M, INK);
+    kit::draw_line(big, c.x1 + shift, c.y1 + shift, c.x2 + shift, c.y2 + shift, INK);
     Pixels cropped;
     for (auto [x, y] : inked(big))
-      if (x >= M && x < M + 64 && y >= M && y < M + 48) cropped.insert({x - M, y - M});
+      if (x >= shift && x < shift + 64 && y >= shift && y < shift + 48)
+        cropped.insert({x - shift, y - shift});
     EXPECT_EQ(inked(small), cropped);
   }
 }

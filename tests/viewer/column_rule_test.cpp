@@ -162,17 +162,58 @@ TEST(RecordingLength, OneFramePastTheLayoutsBoundIsTooLong) {
   EXPECT_NE(log_text().find("mapped from the file"), std::string::npos) << log_text();
 }
 
-// With the bound, a column draws its areas once however many blocks it holds.
-TEST(BoundedColumnWork, DrawsTheAreasOncePerColumn) {
-  ScratchDir dir;
-  const int hop = 10000;
-  write_sparse_wav("1.wav", 1, static_cast<long long>(hop) * (PLOT_WIDTH - LEFT_MARGIN), 5 * hop);
-  RunOptions options;
-  options.keys = {{KIT_KEY_ESCAPE, 5, 1L << 40}};  // four columns
-  const RunResult r = run_viewer(options);
-  ASSERT_EQ(r.exit_code, 0);
-  // Four columns with blocks, then the final frame.
-  EXPECT_EQ(count_exact(r.trace, rect(LEFT_MARGIN, 83, PLOT_WIDTH, 443)), 5u);
+// With the bound, a column draws its areas once however many blocks it holds;
+// at hop 1024 every column after the first holds exactly one block (the
+// first block needs 2048 frames).
+TEST(BoundedColumnWork, AreasDrawnPerColumn) {
+  struct Case {
+    int hop;
+    std::vector<std::size_t> drawn;  // area drawings of each column before Escape
+  };
+  const Case cases[] = {
+      {10000, {1, 1, 1, 1}},
+      {1024, {0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hop);
+    ScratchDir dir;
+    const long columns = static_cast<long>(c.drawn.size());
+    write_sparse_wav("1.wav", 1, static_cast<long long>(c.hop) * (PLOT_WIDTH - LEFT_MARGIN),
+                     (columns + 1) * c.hop);
+    RunOptions options;
+    options.keys = {{KIT_KEY_ESCAPE, columns + 1, 1L << 40}};
+    const RunResult r = run_viewer(options);
+    ASSERT_EQ(r.exit_code, 0);
+    const std::vector<std::size_t> presents = find_all(r.trace, "PresentFrame()");
+    ASSERT_EQ(presents.size(), c.drawn.size() + 2);  // static picture, columns, final frame
+    const std::string clear = rect(LEFT_MARGIN, 83, PLOT_WIDTH, 443);
+    for (std::size_t col = 0; col < c.drawn.size(); ++col) {
+      const std::vector<std::string> column(r.trace.begin() + presents[col],
+                                            r.trace.begin() + presents[col + 1]);
+      EXPECT_EQ(count_exact(column, clear), c.drawn[col]) << "column " << col;
+    }
+  }
+}
+
+// Above 384 kHz the frequency scale has no tick: the picture has no tick
+// line and no tick label in either layout (the main layout keeps its depth
+// axis, one grey-91 line per area in each picture).
+TEST(FrequencyTicks, NoneAbove384kHz) {
+  for (int channels : {1, 2}) {
+    SCOPED_TRACE(channels);
+    ScratchDir dir;
+    write_wav("1.wav", channels, 384001, {});
+    const RunResult r = run_viewer();
+    ASSERT_EQ(r.exit_code, 0);
+    std::size_t labels = 0;
+    for (const std::string& e : r.trace) {
+      labels += e.rfind("DrawTextFormatted", 0) == 0 && e.find("k\")") != std::string::npos;
+    }
+    EXPECT_EQ(labels, 0u);
+    // Static picture and final frame.
+    const std::size_t axes = LAYOUT_HAS_HISTORY ? 2u * channels : 0u;
+    EXPECT_EQ(lines_of_colour(r.trace, GREY91).size(), axes);
+  }
 }
 
 // Why only the last block of a column needs drawing: every pixel that the

@@ -76,14 +76,37 @@ TEST(Scales, TimeDivisionFromTheLengthOfTheRecording) {
   EXPECT_EQ(time_scale(frames, 8000, frames_per_column(frames)).div_px, 0);
 }
 
-// A zero grid step draws no grid (the loop would never end).
-TEST(Scales, ZeroDivisionStepDrawsNoTimeGrid) {
+// The time grid's lines start at x = 39 + div_px: a step of 1325 or more puts
+// none on the screen, and a zero step draws none (the loop would never end).
+TEST(Scales, TimeGridLinesFollowTheStep) {
+  struct Case {
+    int sample_rate;
+    int frames;  // at most 1324 and under 0.2 s: hop 1, div_px = rate / 100
+    std::vector<int> xs;
+  };
+  const Case cases[] = {
+      {50, 5, {}},                 // div_px 0
+      {66200, 100, {701, 1363}},   // 662
+      {132400, 100, {1363}},       // 1324: the last column
+      {132500, 100, {}},           // 1325
+      {200000, 100, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sample_rate);
+    ScratchDir dir;
+    write_wav("1.wav", 1, c.sample_rate, std::vector<std::int16_t>(c.frames, 0));
+    RunResult r = run_viewer();
+    ASSERT_EQ(r.exit_code, 0);
+    std::vector<int> xs;
+    for (const Segment& s : lines_of_colour(static_picture(r.trace), GREY128)) {
+      if (s.x1 == s.x2 && s.y1 == 0 && s.y2 == 82) xs.push_back(s.x1);
+    }
+    EXPECT_EQ(xs, c.xs);
+  }
+  // At 50 Hz no tick either: zero line, two borders, axis and depth axis.
   ScratchDir dir;
-  write_wav("1.wav", 1, 50, std::vector<std::int16_t>(5, 0));  // 0.1 s at 50 Hz: div_px 0
-  RunResult r = run_viewer();
-  ASSERT_EQ(r.exit_code, 0);
-  // Zero line, two borders, axis and depth axis; no ticks at 50 Hz either.
-  EXPECT_EQ(count_prefix(static_picture(r.trace), "DrawLineSegment"), 5u);
+  write_wav("1.wav", 1, 50, std::vector<std::int16_t>(5, 0));
+  EXPECT_EQ(count_prefix(static_picture(run_viewer().trace), "DrawLineSegment"), 5u);
 }
 
 TEST(ColumnLoop, IterationsStrokesAndBlocksFollowTheFrameCount) {
@@ -102,7 +125,9 @@ TEST(ColumnLoop, LastColumnIsNeverRead) {
   v.back() = 32767;
   write_wav("1.wav", 1, 44100, v);
   RunResult r = run_viewer();
-  for (const Segment& s : lines_of_colour(r.trace, YELLOW)) {
+  const std::vector<Segment> strokes = lines_of_colour(r.trace, YELLOW);
+  ASSERT_EQ(strokes.size(), 1323u);
+  for (const Segment& s : strokes) {
     EXPECT_EQ(s.y1, 41);
     EXPECT_EQ(s.y2, 41);
   }
@@ -255,15 +280,64 @@ TEST(ExitCodes, MissingOrUndecodableFileReturnsOneWithOneLine) {
   }
 }
 
+// 3 or more channels: the buffer set is allocated in its order and the window
+// table filled, nothing is drawn or presented, then the three-second wait.
 TEST(ExitCodes, OtherChannelCountsDrawNothingAndSaySo) {
+  for (const int channels : {3, 6}) {
+    SCOPED_TRACE(channels);
+    ScratchDir dir;
+    write_wav("1.wav", channels, 44100, std::vector<std::int16_t>(channels * 3000, 1000));
+    record_calls(true);
+    RunResult r = run_viewer();
+    record_calls(false);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.presents, 0);
+    const std::vector<std::string> want = {"ChangeWindowMode(1)", "ConfigureScreen(1364,483,32,60)",
+                                           "WaitWithMessages(3000)"};
+    EXPECT_EQ(r.trace, want);
+    EXPECT_NE(r.stderr_text.find(std::to_string(channels) + " channels"), std::string::npos)
+        << r.stderr_text;
+
+    // The nineteen buffers, in their order among the other allocations.
+    std::vector<std::size_t> buffers = {32768, 32768, 264, 16384, 8200, 8200};
+    buffers.insert(buffers.end(), 10, 4100);
+    buffers.insert(buffers.end(), {8192, 8192, 8192});
+    const std::vector<std::size_t> sizes = recorded_allocations();
+    std::size_t found = 0;
+    for (std::size_t s : sizes) found += found < buffers.size() && s == buffers[found];
+    EXPECT_EQ(found, buffers.size());
+    const std::vector<WindowCall> calls = recorded_window_calls();
+    ASSERT_EQ(calls.size(), 2048u);
+    for (int i = 0; i < 2048; ++i) {
+      EXPECT_EQ(calls[i].type, 2);
+      EXPECT_EQ(calls[i].i, i);
+      EXPECT_EQ(calls[i].gain, 1.0f);
+      EXPECT_EQ(calls[i].n, 2048);
+    }
+  }
+}
+
+// Closed while sweeping: the run no longer waits, draws its final frame, skips
+// the three-second wait (the kit returns at once) and exits with 0.
+TEST(ExitCodes, WindowClosedMidSweepEndsTheRunWithZero) {
   ScratchDir dir;
-  write_wav("1.wav", 3, 44100, std::vector<std::int16_t>(3 * 3000, 1000));
-  RunResult r = run_viewer();
+  write_wav("1.wav", 1, 44100, bin_sine(44100, 100, 20000));
+  RunOptions o;
+  o.close_at = 100;
+  RunResult r = run_viewer(o);
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.presents, 0);
-  EXPECT_EQ(count_prefix(r.trace, "Draw"), 0u);
-  EXPECT_EQ(count_prefix(r.trace, "SelectDrawTarget"), 0u);
-  EXPECT_NE(r.stderr_text.find("3 channels"), std::string::npos) << r.stderr_text;
+  EXPECT_EQ(r.presents, 100);  // nothing is shown after the close
+  ASSERT_FALSE(r.trace.empty());
+  EXPECT_EQ(r.trace.back(), "WaitWithMessages(3000)");
+  // The final frame: the last clearing box, its floor and the last present.
+  const std::vector<std::size_t> clears = find_all(r.trace, rect(40, 83, 1364, 443));
+  ASSERT_FALSE(clears.empty());
+  const std::vector<std::size_t> presents = find_all(r.trace, "PresentFrame()");
+  EXPECT_EQ(presents.back(), r.trace.size() - 2);
+  EXPECT_LT(clears.back(), presents.back());
+  EXPECT_EQ(count_exact(std::vector<std::string>(r.trace.begin() + clears.back(), r.trace.end()),
+                        line(100, 382, 1124, 382, grey_of(181))),
+            1u);
 }
 
 struct AllocationCase {

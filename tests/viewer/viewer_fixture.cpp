@@ -58,6 +58,7 @@ RunResult run_viewer(const RunOptions& options) {
   kit_headless::reset();
   kit_headless::set_trace(true);
   kit_headless::set_fail_startup(options.fail_startup);
+  if (options.close_at >= 0) kit_headless::script_close(options.close_at);
   for (const Keys& k : options.keys) {
     if (k.by_polls) {
       kit_headless::script_key_polls(k.key_code, k.from, k.until);

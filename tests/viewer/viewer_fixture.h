@@ -53,6 +53,7 @@ struct RunResult {
 struct RunOptions {
   std::vector<Keys> keys;
   bool fail_startup = false;
+  long close_at = -1;  // the window counts as closed after this many presents
   bool bounded_column_work = true;  // off: every analysis block is drawn
 };
 
