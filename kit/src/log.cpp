@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "sound/map_guard.h"
+
 namespace kit {
 namespace {
 
@@ -48,14 +50,18 @@ std::FILE* open_log(const char*& why) {
 }  // namespace
 
 void log_open() {
-  if (log_file || open_failed) return;
-  const char* why = nullptr;
-  log_file = open_log(why);
-  if (!log_file) {
-    open_failed = true;
-    std::fprintf(stderr, "spectrogram: cannot create Log.txt in the working directory (%s); "
-                         "running without a log\n", why ? why : std::strerror(errno));
+  if (!log_file && !open_failed) {
+    const char* why = nullptr;
+    log_file = open_log(why);
+    if (!log_file) {
+      open_failed = true;
+      std::fprintf(stderr, "spectrogram: cannot create Log.txt in the working directory (%s); "
+                           "running without a log\n", why ? why : std::strerror(errno));
+    }
   }
+  // Every operation passes here: the first one after a recording changed
+  // under its mapping says so.
+  map_guard_report();
 }
 
 void log_line(const char* format, ...) {

@@ -4,8 +4,13 @@
 #include <kit/kit.h>
 #include <sound/sound_table.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -91,6 +96,70 @@ TEST_F(Mapping, DataPast4GiBRunsToTheEndOfTheFile) {
     EXPECT_TRUE(got == last);
     kit::sound_release_all();
   }
+}
+
+// Another program rewrites or shortens the mapped file while its frames are
+// read: what the file still holds reads as it now is, the rest as silence,
+// and the kit says so once, at its next operation.
+TEST_F(Mapping, FileShortenedWhileMappedReadsAsSilenceAndIsReportedOnce) {
+  const long long FRAMES = 200000;
+  struct Rewrite {
+    const char* name;
+    long long frames_left;  // of the new content, a pattern of its own
+  };
+  for (const Rewrite& rewrite : {Rewrite{"truncated to nothing", -1}, Rewrite{"copied over, shorter", 30000},
+                                 Rewrite{"copied over, header only", 0}}) {
+    SCOPED_TRACE(rewrite.name);
+    struct sigaction before {};
+    sigaction(SIGBUS, nullptr, &before);
+    write_sound(dir + "/1.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 8000, pattern16(FRAMES, 2));
+    const int handle = LoadSoundIntoMemory("1.wav");
+    ASSERT_GE(handle, 0);
+    ASSERT_NE(last_log_line().find("mapped from the file"), std::string::npos) << last_log_line();
+    std::vector<short> now(static_cast<std::size_t>(2 * FRAMES), 0);
+    if (rewrite.frames_left < 0) {
+      ASSERT_EQ(truncate((dir + "/1.wav").c_str(), 0), 0);
+    } else {
+      // As cp does it: the same file, truncated, then written anew.
+      std::vector<short> other = pattern16(rewrite.frames_left + 1, 2);
+      other.erase(other.begin(), other.begin() + 2);
+      write_sound(dir + "/new.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 8000, other);
+      const Bytes bytes = read_bytes(dir + "/new.wav");
+      std::ofstream out(dir + "/1.wav", std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      std::copy(other.begin(), other.end(), now.begin());
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(frames_of(handle) == now);
+    EXPECT_EQ(GetSoundFrameCount(handle), FRAMES);
+    EXPECT_EQ(GetSoundFrameCount(handle), FRAMES);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "spectrogram: \"1.wav\" changed while it was shown: frames past its new end read as "
+                   "silence (see Log.txt)\n");
+    EXPECT_EQ(last_log_line(), "Sound \"1.wav\" changed while it was shown: frames past its new end read as silence");
+    kit::sound_release_all();
+    // The SIGBUS action of before is back.
+    struct sigaction after {};
+    sigaction(SIGBUS, nullptr, &after);
+    EXPECT_EQ(after.sa_flags & SA_SIGINFO, before.sa_flags & SA_SIGINFO);
+    EXPECT_EQ(reinterpret_cast<void*>(after.sa_handler), reinterpret_cast<void*>(before.sa_handler));
+  }
+}
+
+// A SIGBUS from a mapping that is not the kit's still ends the program.
+TEST_F(Mapping, OtherSigbusStillEndsTheProgram) {
+  write_sound(dir + "/1.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 8000, pattern16(5000, 1));
+  write_bytes(dir + "/other.bin", Bytes(3 * 4096, 7));
+  EXPECT_EXIT(
+      {
+        if (LoadSoundIntoMemory("1.wav") < 0) std::_Exit(3);
+        const int fd = open("other.bin", O_RDONLY);
+        auto* other = static_cast<volatile unsigned char*>(mmap(nullptr, 3 * 4096, PROT_READ, MAP_SHARED, fd, 0));
+        if (ftruncate(open("other.bin", O_RDWR), 0) != 0) std::_Exit(4);
+        (void)other[2 * 4096];
+        std::_Exit(0);
+      },
+      [](int status) { return WIFSIGNALED(status); }, "");
 }
 
 // The kit's own bound is what a signed 32-bit frame count holds: a mono

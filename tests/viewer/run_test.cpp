@@ -2,6 +2,7 @@
 // keys and exit codes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <string>
@@ -278,6 +279,24 @@ TEST(ExitCodes, MissingOrUndecodableFileReturnsOneWithOneLine) {
     EXPECT_NE(r.stderr_text.find("Log.txt"), std::string::npos) << r.stderr_text;
     EXPECT_EQ(std::count(r.stderr_text.begin(), r.stderr_text.end(), '\n'), 1);
   }
+}
+
+// 1.wav shortened by another program part-way through the sweep: the run
+// goes on to its end, the lost frames read as silence, and it says so once.
+TEST(ExitCodes, RecordingShortenedDuringTheRunEndsNormally) {
+  ScratchDir dir;
+  write_wav("1.wav", 2, 44100, std::vector<std::int16_t>(2 * 44100 * 4, 3000));
+  RunOptions o;
+  o.on_present = [](long present) {
+    if (present == 300) {
+      ASSERT_EQ(truncate("1.wav", 0), 0);
+    }
+  };
+  RunResult r = run_viewer(o);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_GT(r.presents, 1000);
+  EXPECT_NE(r.stderr_text.find("\"1.wav\" changed while it was shown"), std::string::npos) << r.stderr_text;
+  EXPECT_EQ(std::count(r.stderr_text.begin(), r.stderr_text.end(), '\n'), 1) << r.stderr_text;
 }
 
 // 3 or more channels: the buffer set is allocated in its order and the window

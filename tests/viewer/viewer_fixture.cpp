@@ -67,7 +67,8 @@ RunResult run_viewer(const RunOptions& options) {
     }
   }
   RunResult r;
-  kit_headless::set_frame_sink([&r](const kit_headless::Frame& f) {
+  kit_headless::set_frame_sink([&r, &options](const kit_headless::Frame& f) {
+    if (options.on_present) options.on_present(f.index);
     r.width = f.width;
     r.height = f.height;
     r.last_frame.assign(f.pixels, f.pixels + static_cast<std::size_t>(f.width) * f.height);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,7 @@ struct RunOptions {
   bool fail_startup = false;
   long close_at = -1;  // the window counts as closed after this many presents
   bool bounded_column_work = true;  // off: every analysis block is drawn
+  std::function<void(long present)> on_present;  // called at each present, from 0
 };
 
 // Runs WinMain once in the current directory with the trace on.

@@ -11,6 +11,7 @@
 
 #include "../log.h"
 #include "decoders.h"
+#include "map_guard.h"
 #include "sniff.h"
 #include "sound_table.h"
 
@@ -136,6 +137,8 @@ int LoadSoundIntoMemory(const char* file_name) {
   const long long frames = r.frame_count;
   const int handle = kit::sound_table_add(decoded.recording);
   if (handle < 0) return kit::not_loaded(name, "the kit has no handle left");
+  // The file may be rewritten or shortened while its frames are shown.
+  if (r.map_base) kit::map_guard_add(r.map_base, r.map_length, name);
   kit::log_line("Sound %s loaded: %d channels, %d Hz, %lld frames, %s%s%s", name.c_str(), channels,
                 rate, frames, decoded.how.c_str(), decoded.notes.empty() ? "" : "; ",
                 decoded.notes.c_str());

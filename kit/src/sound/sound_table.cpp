@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../log.h"
+#include "map_guard.h"
 
 namespace kit {
 namespace {
@@ -36,7 +37,10 @@ SoundLimits& sound_limits() {
 }
 
 void sound_release(Recording& recording) {
-  if (recording.map_base) munmap(recording.map_base, recording.map_length);
+  if (recording.map_base) {
+    map_guard_remove(recording.map_base);
+    munmap(recording.map_base, recording.map_length);
+  }
   std::free(recording.owned);
   recording = Recording{};
 }
