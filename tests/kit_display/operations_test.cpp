@@ -18,6 +18,7 @@
 #include "log.h"
 #include "state.h"
 #include "trace_compare.h"
+#include "wave_file.h"
 
 namespace {
 
@@ -92,24 +93,11 @@ TEST_F(Operations, StartupAndShutdownRepeatInOneProcess) {
 
 // A mono 16-bit PCM WAVE of a few frames.
 void write_tiny_wave(const char* path) {
-  auto le = [](std::ofstream& f, std::uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) f.put(static_cast<char>(v >> (8 * i)));
-  };
-  std::ofstream f(path, std::ios::binary);
-  const std::int16_t samples[4] = {0, 1000, -1000, 32767};
-  f.write("RIFF", 4);
-  le(f, 36 + sizeof samples, 4);
-  f.write("WAVEfmt ", 8);
-  le(f, 16, 4);
-  le(f, 1, 2);          // PCM
-  le(f, 1, 2);          // one channel
-  le(f, 8000, 4);       // frames per second
-  le(f, 16000, 4);      // bytes per second
-  le(f, 2, 2);          // bytes per frame
-  le(f, 16, 2);         // bits per sample
-  f.write("data", 4);
-  le(f, sizeof samples, 4);
-  for (std::int16_t v : samples) le(f, static_cast<std::uint16_t>(v), 2);
+  test_support::WaveFields f;
+  f.channels = 1;
+  f.sample_rate = 8000;
+  ASSERT_TRUE(test_support::write_file(
+      path, test_support::hand_wave(f, 8, test_support::le_samples({0, 1000, -1000, 32767}))));
 }
 
 TEST_F(Operations, ShutdownReleasesDecodedRecordings) {

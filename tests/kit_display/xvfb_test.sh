@@ -6,43 +6,21 @@
 set -u
 self="$(realpath "$0")"
 probe="$(realpath "$1")"
+. "$(dirname "$self")/../support/xvfb.sh"
+xvfb_require xdotool import compare
+xvfb_enter "$self" "$probe"
 
-if [ "${2:-}" != "--inside" ]; then
-  for tool in xvfb-run xdotool import compare; do
-    if ! command -v "$tool" >/dev/null; then
-      echo "SKIPPED: $tool is not installed (scripts/install-deps installs it)"
-      exit 77
-    fi
-  done
-  work="$(mktemp -d)"
-  trap 'rm -rf "$work"' EXIT
-  cd "$work" || exit 1
-  xvfb-run -a -s "-screen 0 1920x1080x24" bash "$self" "$probe" --inside
-  exit $?
-fi
-
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
 fail() { echo "FAIL: $*"; cat probe.out 2>/dev/null; exit 1; }
-export SDL_VIDEODRIVER=x11
-
-# In the sanitizer build: Mesa's driver and libdbus are unloaded when SDL
-# quits, after which LeakSanitizer can neither name nor suppress their
-# one-time allocations. Loading them up front keeps them resident (libasan
-# must come first).
-preload=""
-asan="$(ldd "$probe" | awk '/libasan/ { print $3 }')"
-if [ -n "$asan" ]; then
-  preload="$asan"
-  for lib in "$(find /usr/lib -name swrast_dri.so 2>/dev/null | head -1)" \
-             "$(ldconfig -p | awk '/libdbus-1.so.3 / { print $NF; exit }')"; do
-    if [ -n "$lib" ]; then preload="$preload $lib"; fi
-  done
-fi
+preload="$(xvfb_preload "$probe")"
 
 start_probe() {
   rm -f ready surface.ppm
   LD_PRELOAD="$preload" KIT_PROBE_MODE="$1" "$probe" >probe.out 2>&1 &
   pid=$!
-  wid="$(timeout 10 xdotool search --sync --onlyvisible --name '^spectrogram$' | head -1)"
+  wid="$(xvfb_window 10)"
   [ -n "$wid" ] || fail "no window titled spectrogram"
   for _ in $(seq 300); do [ -f ready ] && break; sleep 0.1; done
   [ -f ready ] || fail "the probe never got ready"

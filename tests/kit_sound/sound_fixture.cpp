@@ -54,17 +54,9 @@ void write_with(const std::string& path, int format, int channels, int rate,
   sf_close(sound);
 }
 
-void put16(Bytes& b, std::uint32_t v) {
-  b.push_back(static_cast<unsigned char>(v));
-  b.push_back(static_cast<unsigned char>(v >> 8));
-}
-void put32(Bytes& b, std::uint32_t v) {
-  put16(b, v & 0xFFFF);
-  put16(b, v >> 16);
-}
-void put_id(Bytes& b, const char* id) {
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<unsigned char>(id[i]));
-}
+using test_support::put16;
+using test_support::put32;
+using test_support::put_id;
 
 }  // namespace
 
@@ -120,33 +112,6 @@ std::vector<short> tones(long long frames, int channels, int rate) {
       out[static_cast<std::size_t>(i * channels + c)] = static_cast<short>(
           std::lrint(16384.0 * std::sin(2.0 * M_PI * tone_frequency(c) * static_cast<double>(i) / rate)));
   return out;
-}
-
-Bytes le_samples(const std::vector<short>& samples) {
-  Bytes b;
-  for (short s : samples) put16(b, static_cast<std::uint16_t>(s));
-  return b;
-}
-
-Bytes hand_wave(const WaveFields& f, std::uint32_t declared_bytes, const Bytes& payload) {
-  Bytes b;
-  put_id(b, "RIFF");
-  put32(b, 4 + 8 + f.fmt_size + 8 + declared_bytes);
-  put_id(b, "WAVE");
-  put_id(b, "fmt ");
-  put32(b, f.fmt_size);
-  const std::uint16_t block = static_cast<std::uint16_t>(f.channels * ((f.bits + 7) / 8));
-  put16(b, f.format_tag);
-  put16(b, f.channels);
-  put32(b, f.sample_rate);
-  put32(b, f.sample_rate * block);
-  put16(b, block);
-  put16(b, f.bits);
-  for (std::uint32_t i = 16; i < f.fmt_size && i < 64; ++i) b.push_back(0);
-  put_id(b, "data");
-  put32(b, declared_bytes);
-  b.insert(b.end(), payload.begin(), payload.end());
-  return b;
 }
 
 Bytes rf64_with_odd_data_offset(const std::vector<short>& mono_samples, std::uint32_t rate) {

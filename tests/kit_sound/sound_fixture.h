@@ -10,9 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "wave_file.h"
+
 namespace sound_test {
 
-using Bytes = std::vector<unsigned char>;
+using test_support::Bytes;
+using test_support::hand_wave;
+using test_support::le_samples;
+using test_support::WaveFields;
 
 class SoundTest : public ::testing::Test {
  protected:
@@ -45,20 +50,9 @@ std::vector<short> pattern16(long long frames, int channels);
 std::vector<short> tones(long long frames, int channels, int rate);
 double tone_frequency(int channel);
 
-// A RIFF WAVE header by hand: "fmt " with the given fields and a data chunk
-// declaring `declared_bytes`, followed by `payload`.
-struct WaveFields {
-  std::uint16_t format_tag = 1;
-  std::uint16_t channels = 2;
-  std::uint32_t sample_rate = 44100;
-  std::uint16_t bits = 16;
-  std::uint32_t fmt_size = 16;
-};
-Bytes hand_wave(const WaveFields& f, std::uint32_t declared_bytes, const Bytes& payload);
 // An RF64 WAVE with one unpadded odd-sized chunk before the data, as
 // libsndfile reads RF64: the data starts at an odd offset.
 Bytes rf64_with_odd_data_offset(const std::vector<short>& mono_samples, std::uint32_t rate);
-Bytes le_samples(const std::vector<short>& samples);
 
 // The frames of a loaded handle, copied out.
 std::vector<short> frames_of(int handle);

@@ -19,37 +19,15 @@
 #include "layout.h"
 #include "viewer.h"
 #include "viewer_fixture.h"
+#include "wave_file.h"
 
 namespace {
-
-void put32(std::vector<unsigned char>& b, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<unsigned char>(v >> (8 * i)));
-}
-void put16(std::vector<unsigned char>& b, std::uint16_t v) {
-  b.push_back(static_cast<unsigned char>(v));
-  b.push_back(static_cast<unsigned char>(v >> 8));
-}
-void put_id(std::vector<unsigned char>& b, const char* id) { b.insert(b.end(), id, id + 4); }
 
 // A 16-bit PCM WAVE of `frames` frames whose first `written` frames hold a
 // signal and whose rest is a hole in the file (reads as silence), so that a
 // recording of hundreds of megabytes costs only what the sweep reads of it.
 void write_sparse_wav(const std::string& path, int channels, long long frames, long long written) {
   const std::uint32_t data_bytes = static_cast<std::uint32_t>(frames * channels * 2);
-  std::vector<unsigned char> h;
-  put_id(h, "RIFF");
-  put32(h, 36 + data_bytes);
-  put_id(h, "WAVE");
-  put_id(h, "fmt ");
-  put32(h, 16);
-  put16(h, 1);  // PCM
-  put16(h, static_cast<std::uint16_t>(channels));
-  put32(h, 44100);
-  put32(h, 44100u * channels * 2);
-  put16(h, static_cast<std::uint16_t>(channels * 2));
-  put16(h, 16);
-  put_id(h, "data");
-  put32(h, data_bytes);
   // A rising tone whose loudness steps every few thousand frames, a second
   // tone in the right channel, bursts at full scale (ties of both extremes)
   // and some noise: blocks and columns all differ.
@@ -67,13 +45,10 @@ void write_sparse_wav(const std::string& path, int channels, long long frames, l
           x > 32767 ? 32767 : (x < -32768 ? -32768 : x));
     }
   }
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(write(fd, h.data(), h.size()), static_cast<ssize_t>(h.size()));
-  const ssize_t bytes = static_cast<ssize_t>(s.size() * 2);
-  ASSERT_EQ(write(fd, s.data(), s.size() * 2), bytes);
-  ASSERT_EQ(ftruncate(fd, static_cast<off_t>(h.size() + data_bytes)), 0);
-  close(fd);
+  test_support::WaveFields f;
+  f.channels = static_cast<std::uint16_t>(channels);
+  const test_support::Bytes bytes = test_support::hand_wave(f, data_bytes, test_support::le_samples(s));
+  ASSERT_TRUE(test_support::write_file(path, bytes, 44LL + data_bytes));
 }
 
 std::uint64_t surface_hash(const kit_headless::Frame& f) {

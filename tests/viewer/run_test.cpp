@@ -169,6 +169,7 @@ TEST(ColumnStep, StrokeRules) {
     ASSERT_GE(strokes.size(), c.ys.size());
     for (std::size_t col = 0; col < c.ys.size(); ++col) {
       EXPECT_EQ(strokes[col].x1, 40 + static_cast<int>(col));
+      EXPECT_EQ(strokes[col].x2, 41 + static_cast<int>(col));
       EXPECT_EQ(strokes[col].y1, c.ys[col].first) << "column " << col;
       EXPECT_EQ(strokes[col].y2, c.ys[col].second) << "column " << col;
     }

@@ -8,35 +8,19 @@
 set -uo pipefail
 program="$1"
 generator="$2"
-
-if [ -z "${XVFB_CHECK_INSIDE:-}" ]; then
-  for tool in xvfb-run xdotool /usr/bin/import /usr/bin/convert; do
-    if ! command -v "$tool" >/dev/null 2>&1; then
-      echo "skipped: $tool is not installed"
-      exit 77
-    fi
-  done
-  export XVFB_CHECK_INSIDE=1
-  exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$@"
-fi
+. "$(dirname "$(realpath "$0")")/../support/xvfb.sh"
+xvfb_require xdotool /usr/bin/import /usr/bin/convert
+xvfb_enter "$0" "$@"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 "$generator" 1.wav 3 2 44100 || { echo "cannot write the recording"; exit 1; }
 
-# In the sanitizer build: Mesa's driver is unloaded when SDL quits, after
-# which LeakSanitizer can neither name nor suppress its one-time allocations.
-# Loading it up front keeps it resident (libasan must come first).
-preload=""
-asan="$(ldd "$program" | awk '/libasan/ { print $3 }')"
-driver="$(find /usr/lib -name swrast_dri.so 2>/dev/null | head -1)"
-if [ -n "$asan" ] && [ -n "$driver" ]; then preload="$asan $driver"; fi
-
-export SDL_VIDEODRIVER=x11
+preload="$(xvfb_preload "$program")"
 LD_PRELOAD="$preload" "$program" 2>stderr.txt &
 pid=$!
-wid="$(timeout 20 xdotool search --sync --onlyvisible --name '^spectrogram$' | head -1)"
+wid="$(xvfb_window 20)"
 if [ -z "$wid" ]; then
   echo "no window"; kill "$pid"; wait "$pid"; exit 1
 fi
