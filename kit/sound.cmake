@@ -16,6 +16,7 @@ set(KIT_SOUND_SOURCES
   spill_file.cpp
   sound_load.cpp
   sound_table.cpp
+  stream_end.cpp
   wave_chunks.cpp
   wave_map.cpp)
 list(TRANSFORM KIT_SOUND_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/src/sound/)

@@ -32,7 +32,8 @@ struct Expect {
   int channels = 0;
   int rate = 0;
   long long frames = 0;         // -1: check `frames_near` instead
-  long long frames_near = 0;    // lossy formats: within 1%
+  long long frames_near = 0;    // lossy formats: within frames_within (1%)
+  double frames_within = 0.01;
   std::vector<short> samples;   // exact frames, when not empty
   bool tones = false;           // a lossy copy of tones(): check each channel's tone
   std::vector<std::string> log; // substrings of the log line
@@ -209,6 +210,28 @@ std::function<Expect(const std::string&)> streamed(std::uint16_t bits, std::uint
   };
 }
 
+// A lossy recording whose file was cut at `keep` of its length: what was
+// decoded before the cut, and a note that the file ends early.
+std::function<Expect(const std::string&)> cut(int format, int rate, double keep, const char* how) {
+  return [=](const std::string& path) {
+    constexpr int SECONDS = 20;
+    // Long enough for many pages: a steady tone fills one in seconds.
+    write_sound(path, format, 1, rate, tones(SECONDS * rate, 1, rate));
+    Bytes b = read_bytes(path);
+    b.resize(static_cast<std::size_t>(static_cast<double>(b.size()) * keep));
+    write_bytes(path, b);
+    Expect e;
+    e.channels = 1;
+    e.rate = (format & SF_FORMAT_SUBMASK) == SF_FORMAT_OPUS ? 48000 : rate;
+    e.frames = -1;
+    e.frames_near = static_cast<long long>(SECONDS * e.rate * keep);
+    e.frames_within = 0.4;  // a page of a steady tone holds seconds
+    e.tones = true;
+    e.log = {"the file ends early", how};
+    return e;
+  };
+}
+
 const WaveFields STEREO16{};
 WaveFields with_rate(std::uint32_t rate) {
   WaveFields f;
@@ -249,6 +272,10 @@ const Case CASES[] = {
     {"vorbis", "1.wav", lossy(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, RATE, RATE, "decoded by vorbisfile")},
     {"opus", "1.wav", lossy(SF_FORMAT_OGG | SF_FORMAT_OPUS, 2, 48000, 48000, "decoded by opusfile")},
     {"opus_24k_source", "1.wav", lossy(SF_FORMAT_OGG | SF_FORMAT_OPUS, 1, 24000, 48000, "48000 Hz")},
+    {"mp3", "1.wav", lossy(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 1, RATE, RATE, "MPEG Layer III")},
+    {"vorbis_cut", "1.wav", cut(SF_FORMAT_OGG | SF_FORMAT_VORBIS, RATE, 0.6, "its last Ogg page is cut short")},
+    {"opus_cut", "1.wav", cut(SF_FORMAT_OGG | SF_FORMAT_OPUS, 48000, 0.6, "its last Ogg page is cut short")},
+    {"mp3_cut", "1.wav", cut(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, RATE, 0.6, "its last MPEG frame is cut short")},
     {"vorbis_chain", "1.wav", chained(SF_FORMAT_VORBIS, RATE, RATE)},
     {"opus_chain", "1.wav", chained(SF_FORMAT_OPUS, 48000, 48000)},
     {"flac_named_wav", "song.wav", written16(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, {"FLAC"})},
@@ -378,6 +405,9 @@ TEST_P(LoadCase, DeliversOrFailsWithOneLogLine) {
   }
   // Decoders' own warnings go to the log, never to the user.
   EXPECT_EQ(err, "");
+  bool cut_expected = false;
+  for (const std::string& part : e.log) cut_expected |= part == "the file ends early";
+  EXPECT_EQ(line.find("the file ends early") != std::string::npos, cut_expected) << line;
   ASSERT_GE(handle, 0) << line;
   int channels = -1, bits = -1, rate = -1, is_float = -1;
   ASSERT_EQ(QuerySoundFormat(handle, &channels, &bits, &rate, &is_float), 0);
@@ -390,7 +420,7 @@ TEST_P(LoadCase, DeliversOrFailsWithOneLogLine) {
   if (e.frames >= 0) {
     EXPECT_EQ(frames, e.frames);
   } else {
-    EXPECT_NEAR(static_cast<double>(frames), static_cast<double>(e.frames_near), e.frames_near / 100.0);
+    EXPECT_NEAR(static_cast<double>(frames), static_cast<double>(e.frames_near), e.frames_near * e.frames_within);
   }
   const std::vector<short> got = frames_of(handle);
   if (!e.samples.empty()) {

@@ -13,6 +13,7 @@
 #include "decoders.h"
 #include "map_guard.h"
 #include "sniff.h"
+#include "stream_end.h"
 #include "sound_table.h"
 
 namespace kit {
@@ -93,6 +94,19 @@ DecodeResult load_by_kind(SoundKind kind, const SoundFile& file, Decoded& out,
   return decode_with_sndfile(file, out, cause);
 }
 
+// A cut Ogg or MPEG file decodes without complaint; its framing tells.
+void note_if_cut(SoundKind kind, const SoundFile& file, const unsigned char* head,
+                 std::size_t head_length, Decoded& out) {
+  std::string how;
+  const bool ogg = kind == SoundKind::ogg_vorbis || kind == SoundKind::ogg_opus;
+  const bool mpeg = kind == SoundKind::other && looks_like_mpeg_audio(head, head_length);
+  const bool cut = ogg ? ogg_ends_early(file.fd, file.size, how)
+                       : mpeg && mpeg_ends_early(file.fd, file.size, how);
+  if (!cut || out.notes.find("the file ends early") != std::string::npos) return;
+  add_note(out.notes, "the file ends early (" + how + "): delivered the " +
+                          std::to_string(out.recording.frame_count) + " frames before its end");
+}
+
 // The one log line of a load that failed, and the same cause for the user.
 int not_loaded(const std::string& name, const std::string& cause) {
   log_line("Sound %s not loaded: %s", name.c_str(), cause.c_str());
@@ -132,6 +146,7 @@ int LoadSoundIntoMemory(const char* file_name) {
     case kit::DecodeResult::stopped: return kit::not_loaded(name, "decoding was stopped");
     case kit::DecodeResult::ok: break;
   }
+  kit::note_if_cut(kind, sound, head, head_length, decoded);
   const kit::Recording& r = decoded.recording;
   const int channels = r.channels, rate = r.sample_rate;
   const long long frames = r.frame_count;
