@@ -5,6 +5,7 @@
 #include "kit/kit.h"
 #include "log.h"
 #include "ops_common.h"
+#include "sound/load_events.h"
 #include "sound/sound_table.h"
 #include "state.h"
 #include "text.h"
@@ -27,6 +28,13 @@ bool valid_screen(int width, int height, int bits_per_pixel) {
     return false;
   }
   return true;
+}
+
+// While a recording decodes: the window keeps answering, and a close ends
+// the decode.
+bool window_events_while_loading() {
+  backend::pump();
+  return state.closed;
 }
 
 void log_screen(const char* when) {
@@ -114,6 +122,7 @@ int PlatformStartup() {
     return -1;
   }
   state.started = true;
+  kit::set_load_window_events(&kit::window_events_while_loading);
   kit::log_line("startup: display driver %s, font %s (%s %d px)",
                 kit::backend::driver_name().c_str(), font_file.c_str(), kit::FONT_FAMILY,
                 kit::FONT_PIXEL_SIZE);
@@ -123,6 +132,7 @@ int PlatformStartup() {
 
 int PlatformShutdown() {
   kit::log_open();
+  kit::set_load_window_events(nullptr);
   if (state.started) kit::backend::close();
   kit::text_close();
   kit::surface_release(state.surface);

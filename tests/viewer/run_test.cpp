@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -358,6 +360,21 @@ TEST(ExitCodes, WindowClosedMidSweepEndsTheRunWithZero) {
   EXPECT_EQ(count_exact(std::vector<std::string>(r.trace.begin() + clears.back(), r.trace.end()),
                         line(100, 382, 1124, 382, grey_of(181))),
             1u);
+}
+
+TEST(ExitCodes, ClosedBeforeTheRecordingIsDecodedEndsWithZeroAndNoComplaint) {
+  ScratchDir dir;
+  write_wav("1.wav", 2, 44100, bin_sine(2 * 44100, 40, 8000));
+  RunOptions o;
+  o.close_at = 0;
+  RunResult r = run_viewer(o);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.stderr_text, "");
+  EXPECT_EQ(r.presents, 0);  // nothing is shown once closed
+  EXPECT_TRUE(lines_of_colour(r.trace, YELLOW).empty());
+  std::ifstream log("Log.txt");
+  const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("the window was closed while decoding"), std::string::npos) << text;
 }
 
 struct AllocationCase {

@@ -59,7 +59,6 @@ struct RunOptions {
   std::function<void(long present)> on_present;  // called at each present, from 0
 };
 
-// Runs WinMain once in the current directory with the trace on.
 RunResult run_viewer(const RunOptions& options = {});
 
 // Entries from the first "SelectDrawTarget" to the next "PresentFrame()", both

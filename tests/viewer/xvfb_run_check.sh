@@ -4,12 +4,16 @@
 # screenshot of the final frame checked at fixed pixels, exit code 0.
 #
 #   xvfb_run_check.sh PROGRAM MAKE_DEMO_RECORDING
-# Exit 77 (skipped) when Xvfb, xdotool or ImageMagick is missing.
+#   xvfb_run_check.sh PROGRAM MAKE_DEMO_RECORDING --answering CLOSE_REQUEST
+# The second form checks that the window answers while a long recording
+# decodes: a close request, SIGTERM and SIGINT end the run at once with 0 and
+# a line in Log.txt, and no complaint about the file.
+# Exit 77 (skipped) when Xvfb, xdotool, ImageMagick or flac is missing.
 set -uo pipefail
 program="$1"
 generator="$2"
 . "$(dirname "$(realpath "$0")")/../support/xvfb.sh"
-xvfb_require xdotool /usr/bin/import /usr/bin/convert
+xvfb_require xdotool /usr/bin/import /usr/bin/convert flac
 xvfb_enter "$0" "$@"
 
 work="$(mktemp -d)"
@@ -18,12 +22,52 @@ cd "$work"
 "$generator" 1.wav 3 2 44100 || { echo "cannot write the recording"; exit 1; }
 
 preload="$(xvfb_preload "$program")"
-LD_PRELOAD="$preload" "$program" 2>stderr.txt &
-pid=$!
-wid="$(xvfb_window 20)"
-if [ -z "$wid" ]; then
-  echo "no window"; kill "$pid"; wait "$pid"; exit 1
+start_program() {
+  LD_PRELOAD="$preload" "$program" 2>stderr.txt &
+  pid=$!
+  wid="$(xvfb_window 20)"
+  if [ -z "$wid" ]; then
+    echo "no window"; kill "$pid"; wait "$pid"; exit 1
+  fi
+}
+
+# Ends within the given seconds, or the check fails (a hang); the exit code
+# in rc.
+wait_program() {
+  for _ in $(seq $(( $1 * 10 ))); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -KILL "$pid"; wait "$pid"; echo "the program hangs after $2"; cat stderr.txt; exit 1
+  fi
+  wait "$pid"
+  rc=$?
+}
+
+if [ "${3:-}" = "--answering" ]; then
+  close_request="$4"
+  # Half an hour of stereo silence as FLAC: 1 MB, and seconds of decoding.
+  head -c $(( 1800 * 44100 * 4 )) /dev/zero |
+    flac -s -f -0 --force-raw-format --endian=little --sign=signed --channels=2 --bps=16 \
+         --sample-rate=44100 -o 1.wav - || { echo "cannot write the long recording"; exit 1; }
+  for how in close TERM INT; do
+    # SIGINT reaches a background job only with job control on.
+    [ "$how" = INT ] && set -m
+    start_program
+    set +m
+    case "$how" in
+      close) "$close_request" "$wid" || { echo "cannot send the close request"; exit 1; } ;;
+      *) kill -"$how" "$pid" ;;
+    esac
+    wait_program 5 "$how during decoding"
+    [ "$rc" -eq 0 ] || { echo "$how during decoding: exit code $rc, want 0"; cat stderr.txt; exit 1; }
+    [ ! -s stderr.txt ] || { echo "$how during decoding: a complaint"; cat stderr.txt; exit 1; }
+    grep -q "the window was closed while decoding" Log.txt ||
+      { echo "$how during decoding: not in the log"; cat Log.txt; exit 1; }
+    echo "$how during decoding: ended with 0"
+  done
+  exit 0
 fi
+
+start_program
 xdotool windowfocus --sync "$wid"
 sleep 0.3
 xdotool keydown space; sleep 0.5; xdotool keyup space; sleep 0.3
@@ -31,8 +75,7 @@ xdotool keydown Return; sleep 0.1; xdotool keyup Return; sleep 0.3
 xdotool keydown Escape; sleep 0.1; xdotool keyup Escape
 sleep 1  # the final frame stays for three seconds
 import -window "$wid" shot.png
-wait "$pid"
-rc=$?
+wait_program 10 "Escape"
 cat stderr.txt
 [ "$rc" -eq 0 ] || { echo "exit code $rc, want 0"; exit 1; }
 

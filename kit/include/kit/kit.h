@@ -62,6 +62,9 @@ int WaitWithMessages(int milliseconds);
 // Decodes the whole file into interleaved little-endian signed 16-bit frames.
 // The decoder is chosen by the file's content. A handle of 0 or more, or -1
 // with the cause on one line of standard error and in Log.txt.
+// The window keeps answering while it decodes; when it is closed meanwhile,
+// decoding stops and an empty recording (one channel, no frames) is
+// delivered, since nothing more can be shown.
 int LoadSoundIntoMemory(const char* file_name);
 // 0, or -1 for a handle that is not valid (then nothing is written). Null
 // pointers are skipped. bits_per_sample is that of the delivered frames (16).

@@ -6,11 +6,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "../log.h"
+#include "decode_stop.h"
 #include "decoders.h"
+#include "load_events.h"
 #include "map_guard.h"
 #include "sniff.h"
 #include "stream_end.h"
@@ -114,7 +120,50 @@ int not_loaded(const std::string& name, const std::string& cause) {
   return -1;
 }
 
+WindowEvents window_events = nullptr;
+
+// The rate given to the empty recording delivered after a close.
+constexpr int EMPTY_RATE = 44100;
+
+// How often the window's events are handled while a worker decodes.
+constexpr auto EVENT_SLICE = std::chrono::milliseconds(5);
+
+// Runs the decode on a worker thread while this thread handles the window's
+// events; a close asks the decoder to stop between two chunks (a close
+// before it starts decodes nothing). Without an
+// event handler, or when no thread can be had, it decodes here.
+DecodeResult decode_answering_window(SoundKind kind, const SoundFile& file, Decoded& out,
+                                     std::string& cause, bool& closed) {
+  clear_decode_stop();
+  closed = false;
+  auto decode = [&] { return load_by_kind(kind, file, out, cause); };
+  if (!window_events) return decode();
+  if (window_events()) {
+    closed = true;
+    return DecodeResult::stopped;
+  }
+  std::packaged_task<DecodeResult()> task(decode);
+  std::future<DecodeResult> done = task.get_future();
+  std::thread worker;
+  try {
+    worker = std::thread(std::move(task));
+  } catch (const std::system_error&) {
+    return decode();
+  }
+  while (done.wait_for(EVENT_SLICE) != std::future_status::ready) {
+    if (!closed && window_events()) {
+      closed = true;
+      request_decode_stop();
+    }
+  }
+  worker.join();
+  return done.get();
+}
+
 }  // namespace
+
+void set_load_window_events(WindowEvents handler) { window_events = handler; }
+
 }  // namespace kit
 
 int LoadSoundIntoMemory(const char* file_name) {
@@ -138,12 +187,24 @@ int LoadSoundIntoMemory(const char* file_name) {
   if (kind == kit::SoundKind::wave) wave = kit::walk_wave_chunks(file.fd, size);
   const kit::SoundFile sound{file.fd, size, kind == kit::SoundKind::wave ? &wave : nullptr};
   kit::Decoded decoded;
-  switch (kit::load_by_kind(kind, sound, decoded, cause)) {
+  bool closed = false;
+  switch (kit::decode_answering_window(kind, sound, decoded, cause, closed)) {
     case kit::DecodeResult::not_recognised:
       return kit::not_loaded(name, "not a recording the kit can decode (" +
                                        kit::describe_first_bytes(head, head_length) + ")");
     case kit::DecodeResult::failed: return kit::not_loaded(name, cause);
-    case kit::DecodeResult::stopped: return kit::not_loaded(name, "decoding was stopped");
+    case kit::DecodeResult::stopped:
+      if (closed) {
+        // Nothing more can be shown: an empty recording lets the run end at
+        // once, as it does after a close, instead of failing on the file.
+        decoded = kit::Decoded{};
+        decoded.recording.channels = 1;
+        decoded.recording.sample_rate = kit::EMPTY_RATE;
+        kit::log_line("Sound %s: the window was closed while decoding; decoding stopped, an empty "
+                      "recording is delivered", name.c_str());
+        return kit::sound_table_add(decoded.recording);
+      }
+      return kit::not_loaded(name, "decoding was stopped");
     case kit::DecodeResult::ok: break;
   }
   kit::note_if_cut(kind, sound, head, head_length, decoded);
