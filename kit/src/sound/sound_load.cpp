@@ -134,7 +134,6 @@ constexpr auto EVENT_SLICE = std::chrono::milliseconds(5);
 // event handler, or when no thread can be had, it decodes here.
 DecodeResult decode_answering_window(SoundKind kind, const SoundFile& file, Decoded& out,
                                      std::string& cause, bool& closed) {
-  clear_decode_stop();
   closed = false;
   auto decode = [&] { return load_by_kind(kind, file, out, cause); };
   if (!window_events) return decode();
@@ -157,6 +156,7 @@ DecodeResult decode_answering_window(SoundKind kind, const SoundFile& file, Deco
     }
   }
   worker.join();
+  if (closed) clear_decode_stop();  // the request was this load's own
   return done.get();
 }
 
