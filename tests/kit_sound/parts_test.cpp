@@ -111,33 +111,43 @@ TEST_P(Parts, StopWhenAsked) {
 INSTANTIATE_TEST_SUITE_P(Formats, Parts, ::testing::ValuesIn(FORMATS),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Damage in the middle of a long file reads as it does without parts: the
-// same frames and every note of the plain decode.
+// Damage in the middle of a long file, or a file cut short, reads as it does
+// without parts: the same frames and every note of the plain decode.
 TEST_F(SoundTest, DamageInAPartIsReportedAsInOnePass) {
   for (const PartsCase& c : FORMATS) {
-    if (c.format == (SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III)) continue;  // mpg123 resyncs
-    write_sound(dir + "/1.wav", c.format, 2, c.rate, music(static_cast<long long>(c.seconds) * c.rate, c.rate));
-    Bytes bytes = read_bytes(dir + "/1.wav");
-    for (std::size_t i = bytes.size() * 5 / 8; i < bytes.size() * 5 / 8 + 4000; ++i) bytes[i] ^= 0x5a;
-    write_bytes(dir + "/1.wav", bytes);
-    std::string lines[2];
-    std::vector<short> frames[2];
-    for (int k : {0, 1}) {
-      kit::sound_limits().spill_bytes = k == 0 ? SIZE_MAX : 65536;
-      kit::sound_limits().decode_parts = k == 0 ? 1 : 4;
-      const int handle = LoadSoundIntoMemory("1.wav");
-      lines[k] = last_log_line();
-      if (handle >= 0) frames[k] = frames_of(handle);
-      kit::sound_release_all();
+    for (bool cut : {false, true}) {
+      const bool mp3 = c.format == (SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
+      if (mp3 && !cut) continue;  // mpg123 resyncs over damage
+      write_sound(dir + "/1.wav", c.format, 2, c.rate, music(static_cast<long long>(c.seconds) * c.rate, c.rate));
+      Bytes bytes = read_bytes(dir + "/1.wav");
+      if (cut) {
+        bytes.resize(bytes.size() * 7 / 10);
+      } else {
+        for (std::size_t i = bytes.size() * 5 / 8; i < bytes.size() * 5 / 8 + 4000; ++i) bytes[i] ^= 0x5a;
+      }
+      write_bytes(dir + "/1.wav", bytes);
+      std::string lines[2];
+      std::vector<short> frames[2];
+      for (int k : {0, 1}) {
+        kit::sound_limits().spill_bytes = k == 0 ? SIZE_MAX : 65536;
+        kit::sound_limits().decode_parts = k == 0 ? 1 : 4;
+        const int handle = LoadSoundIntoMemory("1.wav");
+        lines[k] = last_log_line();
+        if (handle >= 0) frames[k] = frames_of(handle);
+        kit::sound_release_all();
+      }
+      if (!cut) {
+        EXPECT_NE(lines[1].find("decoded in one pass: "), std::string::npos) << lines[1];
+      }
+      const std::string& plain = lines[0];
+      for (std::size_t at = plain.find("Sound"), end = 0; at < plain.size(); at = end + 2) {
+        end = std::min(plain.find("; ", at), plain.size());
+        EXPECT_NE(lines[1].find(plain.substr(at, end - at)), std::string::npos)
+              << c.name << (cut ? " cut" : "") << ": " << plain.substr(at, end - at) << " not in "
+            << lines[1];
+      }
+      EXPECT_TRUE(frames[0] == frames[1]) << c.name << (cut ? " cut" : "");
     }
-    EXPECT_NE(lines[1].find("decoded in one pass: "), std::string::npos) << lines[1];
-    const std::string& plain = lines[0];
-    for (std::size_t at = plain.find("Sound"), end = 0; at < plain.size(); at = end + 2) {
-      end = std::min(plain.find("; ", at), plain.size());
-      EXPECT_NE(lines[1].find(plain.substr(at, end - at)), std::string::npos)
-          << c.name << ": " << plain.substr(at, end - at) << " not in " << lines[1];
-    }
-    EXPECT_TRUE(frames[0] == frames[1]) << c.name;
   }
 }
 
