@@ -109,12 +109,15 @@ TEST_P(BoundedColumnWork, PresentsTheSameSurfaces) {
   EXPECT_NE(full[c.columns - 1], full[c.columns]);
 }
 
-// hop 1024: one block per column; 3000: two or three; 7000: six or seven, the
+// hop 1024: one block per column; 1280: a column whose last block falls on
+// its last frame after a whole interval; 1365: columns whose block falls on
+// their first or second frame; 3000: two or three; 7000: six or seven, the
 // main layout's bound, which the window start of a kept block then precedes;
 // 10000 and 100000: many, far beyond the five generations of history.
 INSTANTIATE_TEST_SUITE_P(
     Hops, BoundedColumnWork,
-    testing::Values(RuleCase{1024, 1, 12}, RuleCase{1024, 2, 12}, RuleCase{3000, 1, 6},
+    testing::Values(RuleCase{1024, 1, 12}, RuleCase{1024, 2, 12}, RuleCase{1280, 1, 6},
+                    RuleCase{1365, 2, 6}, RuleCase{3000, 1, 6},
                     RuleCase{3000, 2, 6}, RuleCase{7000, 1, 4}, RuleCase{7000, 2, 4},
                     RuleCase{10000, 1, 4}, RuleCase{10000, 2, 4}, RuleCase{100000, 1, 3},
                     RuleCase{100000, 2, 3}),

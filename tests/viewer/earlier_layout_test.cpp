@@ -134,25 +134,35 @@ TEST(EarlierLayout, WindowOfSilenceDrawsTheBaselineUnderTheGrid) {
 
 // A full-scale sine on bin 100 rises to height 387: the two segments that
 // end at its peak would reach above the top border and are left out whole.
+// Amplitude 17300 peaks at 4325 (height 359.96, so 360): the peak lies on the
+// top border itself, y = 82, which is left out too.
 TEST(EarlierLayout, TallCurveLeavesOutThePeakSegments) {
-  ScratchDir dir;
-  write_wav("1.wav", 1, 44100, bin_sine(2050, 100, 32767));
-  RunResult r = run_viewer();
-  std::vector<int> x1s;
-  for (const Segment& s : lines_of_colour(r.trace, WHITE)) {
-    if (s.x2 - s.x1 != 1) continue;
-    x1s.push_back(s.x1);
-    EXPECT_GT(s.y1, 82);
-    EXPECT_GT(s.y2, 82);
+  for (const double amplitude : {32767.0, 17300.0}) {
+    SCOPED_TRACE(amplitude);
+    ScratchDir dir;
+    write_wav("1.wav", 1, 44100, bin_sine(2050, 100, amplitude));
+    RunResult r = run_viewer();
+    std::vector<int> x1s;
+    int highest = 1000;
+    for (const Segment& s : lines_of_colour(r.trace, WHITE)) {
+      if (s.x2 - s.x1 != 1) continue;
+      x1s.push_back(s.x1);
+      EXPECT_GT(s.y1, 82);
+      EXPECT_GT(s.y2, 82);
+      highest = std::min({highest, s.y1, s.y2});
+    }
+    EXPECT_EQ(x1s.size(), 1022u);
+    EXPECT_EQ(std::count(x1s.begin(), x1s.end(), 178), 1);
+    EXPECT_EQ(std::count(x1s.begin(), x1s.end(), 179), 0);
+    EXPECT_EQ(std::count(x1s.begin(), x1s.end(), 180), 0);
+    EXPECT_EQ(std::count(x1s.begin(), x1s.end(), 181), 1);
+    // The final frame takes the curve away.
+    EXPECT_EQ(r.pixel(181, 300), BLACK);
+    EXPECT_EQ(r.pixel(500, 442), BLACK);
+    if (amplitude < 20000) {
+      EXPECT_GT(highest, 100);  // the peak's neighbours lie well below
+    }
   }
-  EXPECT_EQ(x1s.size(), 1022u);
-  EXPECT_EQ(std::count(x1s.begin(), x1s.end(), 178), 1);
-  EXPECT_EQ(std::count(x1s.begin(), x1s.end(), 179), 0);
-  EXPECT_EQ(std::count(x1s.begin(), x1s.end(), 180), 0);
-  EXPECT_EQ(std::count(x1s.begin(), x1s.end(), 181), 1);
-  // The final frame takes the curve away.
-  EXPECT_EQ(r.pixel(181, 300), BLACK);
-  EXPECT_EQ(r.pixel(500, 442), BLACK);
 }
 
 }  // namespace

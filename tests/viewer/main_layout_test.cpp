@@ -278,6 +278,41 @@ TEST(MainLayout, CurveHeightsOfKnownMagnitudes) {
   }
 }
 
+// A sine centred on an even bin repeats after 1024 samples, so every block
+// sees the same window and draws the same curve, in both channels: nothing of
+// one block (window table, shifted samples) may spoil the next.
+TEST(MainLayout, SteadyToneDrawsTheSameCurveInEveryBlock) {
+  for (int channels : {1, 2}) {
+    SCOPED_TRACE(channels);
+    ScratchDir dir;
+    const std::vector<std::int16_t> tone = bin_sine(6000, 100, 32767);
+    std::vector<std::int16_t> v;
+    for (std::int16_t x : tone) v.insert(v.end(), channels, x);
+    write_wav("1.wav", channels, 44100, v);
+    RunResult r = run_viewer();
+    ASSERT_EQ(r.exit_code, 0);
+    const int tops[2] = {channels == 1 ? 82 : 164, 566};
+    const int bottoms[2] = {channels == 1 ? 443 : 526, 927};
+    std::vector<std::size_t> all_clears;
+    for (int a = 0; a < channels; ++a) {
+      const std::vector<std::size_t> at = find_all(r.trace, rect(40, tops[a] + 1, 1364, bottoms[a]));
+      ASSERT_EQ(at.size(), 5u);  // four blocks (5995 frames read) and the final frame
+      all_clears.insert(all_clears.end(), at.begin(), at.end());
+    }
+    std::sort(all_clears.begin(), all_clears.end());
+    for (int a = 0; a < channels; ++a) {
+      // Block b's drawing of area a lies between its clearing box and the next.
+      auto heights = [&](int b) {
+        const std::size_t i = static_cast<std::size_t>(channels * b + a);
+        return curve_heights(r.trace, all_clears[i], all_clears[i + 1], WHITE, 0, bottoms[a]);
+      };
+      const std::vector<int> first = heights(0);
+      EXPECT_EQ(first[100], 125);
+      for (int b = 1; b < 4; ++b) EXPECT_EQ(heights(b), first) << "area " << a << ", block " << b;
+    }
+  }
+}
+
 // Fourteen blocks, one per column (hop 12), of noise and a loud tone whose
 // loudness steps from segment to segment, so that the heights cross both
 // limits: from the sixth block on generation g shows the current curve of the
