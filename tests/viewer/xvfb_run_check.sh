@@ -44,17 +44,28 @@ wait_program() {
 
 if [ "${3:-}" = "--answering" ]; then
   close_request="$4"
-  # Half an hour of stereo silence as FLAC: 1 MB, and seconds of decoding.
+  # Half an hour of stereo silence as FLAC: 1 MB, and seconds of decoding on
+  # the one core the program is given below.
   head -c $(( 1800 * 44100 * 4 )) /dev/zero |
     flac -s -f -0 --force-raw-format --endian=little --sign=signed --channels=2 --bps=16 \
          --sample-rate=44100 -o 1.wav - || { echo "cannot write the long recording"; exit 1; }
   for how in close TERM INT; do
     # SIGINT reaches a background job only with job control on.
     [ "$how" = INT ] && set -m
-    start_program
+    rm -f Log.txt
+    LD_PRELOAD="$preload" taskset -c 0 "$program" 2>stderr.txt &
+    pid=$!
     set +m
+    # Decoding starts right after start-up: act as soon as the log says so.
+    for _ in $(seq 400); do grep -q "^startup" Log.txt 2>/dev/null && break; sleep 0.05; done
     case "$how" in
-      close) "$close_request" "$wid" || { echo "cannot send the close request"; exit 1; } ;;
+      close)
+        wid=""
+        for _ in $(seq 100); do
+          wid="$(xdotool search --onlyvisible --name '^spectrogram$' 2>/dev/null | head -1)"
+          [ -n "$wid" ] && break; sleep 0.05
+        done
+        "$close_request" "$wid" || { echo "cannot send the close request"; exit 1; } ;;
       *) kill -"$how" "$pid" ;;
     esac
     wait_program 5 "$how during decoding"
