@@ -56,18 +56,18 @@ if [ "${3:-}" = "--answering" ]; then
     LD_PRELOAD="$preload" taskset -c 0 "$program" 2>stderr.txt &
     pid=$!
     set +m
-    # Decoding starts right after start-up: act as soon as the log says so.
+    # Decoding starts right after start-up: the program is stopped as soon as
+    # the log says so, sent the close, and let go on, so that the close
+    # always lands during decoding however busy the machine is.
     for _ in $(seq 400); do grep -q "^startup" Log.txt 2>/dev/null && break; sleep 0.05; done
+    kill -STOP "$pid"
     case "$how" in
       close)
-        wid=""
-        for _ in $(seq 100); do
-          wid="$(xdotool search --onlyvisible --name '^spectrogram$' 2>/dev/null | head -1)"
-          [ -n "$wid" ] && break; sleep 0.05
-        done
+        wid="$(xvfb_window 20)"
         "$close_request" "$wid" || { echo "cannot send the close request"; exit 1; } ;;
       *) kill -"$how" "$pid" ;;
     esac
+    kill -CONT "$pid"
     wait_program 5 "$how during decoding"
     [ "$rc" -eq 0 ] || { echo "$how during decoding: exit code $rc, want 0"; cat stderr.txt; exit 1; }
     [ ! -s stderr.txt ] || { echo "$how during decoding: a complaint"; cat stderr.txt; exit 1; }
