@@ -109,8 +109,8 @@ void map_guard_remove(const void* base) {
 }
 
 void map_guard_report() {
-  if (!any_fault.load(std::memory_order_acquire)) return;
-  any_fault.store(false, std::memory_order_relaxed);
+  // One caller takes each fault over, whichever thread calls the kit.
+  if (!any_fault.load(std::memory_order_acquire) || !any_fault.exchange(false)) return;
   for (Slot& slot : slots) {
     if (!slot.faulted.exchange(false) || slot.reported) continue;
     slot.reported = true;
