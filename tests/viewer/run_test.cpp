@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -87,8 +88,11 @@ TEST(Scales, TimeGridLinesFollowTheStep) {
     int frames;  // at most 1324 and under 0.2 s: hop 1, div_px = rate / 100
     std::vector<int> xs;
   };
+  std::vector<int> every_column;
+  for (int x = 40; x < 1364; ++x) every_column.push_back(x);
   const Case cases[] = {
       {50, 5, {}},                 // div_px 0
+      {100, 1, every_column},      // 1
       {66200, 100, {701, 1363}},   // 662
       {132400, 100, {1363}},       // 1324: the last column
       {132500, 100, {}},           // 1325
@@ -328,6 +332,7 @@ TEST(ExitCodes, OtherChannelCountsDrawNothingAndSaySo) {
     std::size_t found = 0;
     for (std::size_t s : sizes) found += found < buffers.size() && s == buffers[found];
     EXPECT_EQ(found, buffers.size());
+    EXPECT_EQ(std::count(sizes.begin(), sizes.end(), 4100u), 10);  // history: exactly ten
     const std::vector<WindowCall> calls = recorded_window_calls();
     ASSERT_EQ(calls.size(), 2048u);
     for (int i = 0; i < 2048; ++i) {
