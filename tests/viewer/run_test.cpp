@@ -160,6 +160,7 @@ TEST(ColumnStep, StrokeRules) {
        {{41, 71}, {71, 21}}},
       {"silence after a peak starts at the peak", {{0, 24000, 0, 0}, {0, 0, 0, 0}}, {{41, 11}, {11, 41}}},
       {"full scale", {{32767, -32768, 0, 0}}, {{1, 81}}},
+      {"a maximum of 0 is reached first, at index 0", {{-8000, -16000, 0, -8000}}, {{41, 61}}},
       {"small values lie on the zero line", {{-799, 799, 0, 0}}, {{41, 41}}},
   };
   for (const StrokeCase& c : cases) {
