@@ -49,9 +49,4 @@ bool key_down(int scan_code) {
 
 void wait(int, bool) { pump(); }
 
-bool wait_for_event(int) {
-  pump();
-  return false;
-}
-
 }  // namespace kit::backend
