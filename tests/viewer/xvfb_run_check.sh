@@ -44,9 +44,6 @@ wait_program() {
 
 if [ "${3:-}" = "--answering" ]; then
   close_request="$4"
-  # Under the sanitizers a close during the one-core decode is not yet seen
-  # to end the run within the guard below; the optimised build checks it.
-  if [ -n "$preload" ]; then echo "SKIPPED: sanitizer build"; exit 77; fi
   # Half an hour of stereo silence as FLAC: 1 MB, and seconds of decoding on
   # the one core the program is given below.
   head -c $(( 1800 * 44100 * 4 )) /dev/zero |
@@ -56,7 +53,8 @@ if [ "${3:-}" = "--answering" ]; then
     # SIGINT reaches a background job only with job control on.
     [ "$how" = INT ] && set -m
     rm -f Log.txt
-    LD_PRELOAD="$preload" taskset -c 0 "$program" 2>stderr.txt &
+    # The preload list is for the program only: taskset itself must not get it.
+    taskset -c 0 env LD_PRELOAD="$preload" "$program" 2>stderr.txt &
     pid=$!
     set +m
     # Decoding starts right after start-up: the program is stopped as soon as
