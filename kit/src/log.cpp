@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -17,6 +18,8 @@ namespace {
 std::FILE* log_file = nullptr;
 bool open_failed = false;  // reported once per run, then silent
 bool telling = true;
+// The user's standard error, also while StderrToLog has fd 2 point at the log.
+std::atomic<int> user_stderr{2};
 
 // Never through a link, never anything but a regular file: the log must not
 // overwrite what a link points at, nor block on a pipe. Truncated only once
@@ -78,12 +81,12 @@ void log_line(const char* format, ...) {
 void tell_user(const char* format, ...) {
   log_open();
   if (!telling) return;
-  std::fputs("spectrogram: ", stderr);
+  char text[1024];
   va_list args;
   va_start(args, format);
-  std::vfprintf(stderr, format, args);
+  std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  std::fputs(log_file ? " (see Log.txt)\n" : "\n", stderr);
+  dprintf(user_stderr.load(), "spectrogram: %s%s", text, log_file ? " (see Log.txt)\n" : "\n");
 }
 
 void set_tell_user(bool on) { telling = on; }
@@ -104,6 +107,7 @@ StderrToLog::StderrToLog() {
     close(saved_);
     saved_ = -1;
   }
+  if (saved_ >= 0) user_stderr.store(saved_);
   if (!log_file) close(target);
 }
 
@@ -111,6 +115,7 @@ StderrToLog::~StderrToLog() {
   if (saved_ < 0) return;
   std::fflush(stderr);
   dup2(saved_, 2);
+  user_stderr.store(2);
   close(saved_);
 }
 

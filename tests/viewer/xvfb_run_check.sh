@@ -7,7 +7,8 @@
 #   xvfb_run_check.sh PROGRAM MAKE_DEMO_RECORDING --answering CLOSE_REQUEST
 # The second form checks that the window answers while a long recording
 # decodes: a close request, SIGTERM and SIGINT end the run at once with 0 and
-# a line in Log.txt, and no complaint about the file.
+# a line in Log.txt, and no complaint about the file; a window destroyed or
+# killed by another client ends the run with -1 and the program's own words.
 # Exit 77 (skipped) when Xvfb, xdotool, ImageMagick or flac is missing.
 set -uo pipefail
 program="$1"
@@ -75,6 +76,20 @@ if [ "${3:-}" = "--answering" ]; then
     grep -q "the window was closed while decoding" Log.txt ||
       { echo "$how during decoding: not in the log"; cat Log.txt; exit 1; }
     echo "$how during decoding: ended with 0"
+  done
+  for how in windowclose windowkill; do
+    rm -f Log.txt
+    taskset -c 0 env LD_PRELOAD="$preload" "$program" 2>stderr.txt &
+    pid=$!
+    wid="$(xvfb_window 20)"
+    [ -n "$wid" ] || { echo "no window"; kill "$pid"; wait "$pid"; exit 1; }
+    xdotool "$how" "$wid"
+    wait_program 5 "$how"
+    [ "$rc" -eq 255 ] || { echo "$how: exit code $rc, want -1 (255)"; cat stderr.txt; exit 1; }
+    grep -q "^spectrogram: the display was lost" stderr.txt ||
+      { echo "$how: not the program's own message"; cat stderr.txt; exit 1; }
+    grep -q "^display lost" Log.txt || { echo "$how: not in the log"; cat Log.txt; exit 1; }
+    echo "$how: ended with -1"
   done
   exit 0
 fi

@@ -1,6 +1,10 @@
 // The SDL2 display backend: one window titled "spectrogram", not resizable,
 // showing the surface through an XRGB8888 streaming texture.
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <unistd.h>
+
 
 #include "backend.h"
 #include "keymap.h"
@@ -49,6 +53,39 @@ void handle(const SDL_Event& e) {
   }
 }
 
+// Once the X server or the window is gone nothing more can be shown, and
+// Xlib would end the program with its own words and exit code 1. Say it in
+// the program's words instead, in the log and on standard error, and end
+// as a run without a window does.
+Window x11_window = 0;
+XErrorHandler earlier_x_error_handler = nullptr;
+
+[[noreturn]] void end_display_lost(const char* how) {
+  log_line("display lost (%s): the run ends", how);
+  tell_user("the display was lost (%s); the run ends", how);
+  _exit(-1);
+}
+
+int on_x_io_error(Display*) { end_display_lost("the connection to the X server broke"); }
+
+int on_x_error(Display* display, XErrorEvent* error) {
+  // Any failed request on the window itself (BadWindow, GLXBadDrawable, ...)
+  // means it was destroyed under the program; Xlib's default would exit.
+  if (error->resourceid == x11_window) end_display_lost("the window was destroyed");
+  return earlier_x_error_handler ? earlier_x_error_handler(display, error) : 0;
+}
+
+void watch_x11_display() {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  const bool watching = x11_window != 0;
+  x11_window = info.info.x11.window;
+  if (watching) return;
+  earlier_x_error_handler = XSetErrorHandler(on_x_error);
+  XSetIOErrorHandler(on_x_io_error);
+}
+
 }  // namespace
 
 std::string driver_name() {
@@ -69,6 +106,8 @@ bool open(std::string& cause) {
   window = SDL_CreateWindow("spectrogram", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                             s.width, s.height, SDL_WINDOW_SHOWN | fullscreen_flag(s.windowed));
   if (window) {
+    // The window is on the screen from here on, so it can be lost from here on.
+    watch_x11_display();
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   }
@@ -79,6 +118,7 @@ bool open(std::string& cause) {
   } else if (make_texture(cause)) {
     // Full screen shows the surface scaled to the display, keeping its shape.
     SDL_RenderSetLogicalSize(renderer, s.width, s.height);
+    watch_x11_display();  // a GL renderer may have made the window anew
     pacer_start(pacer, s.refresh_rate);
     return true;
   }
@@ -87,6 +127,11 @@ bool open(std::string& cause) {
 }
 
 void close() {
+  if (x11_window) {
+    XSetErrorHandler(earlier_x_error_handler);
+    XSetIOErrorHandler(nullptr);
+    x11_window = 0;
+  }
   if (texture) SDL_DestroyTexture(texture);
   if (renderer) SDL_DestroyRenderer(renderer);
   if (window) SDL_DestroyWindow(window);
