@@ -83,6 +83,9 @@ if [ "${3:-}" = "--answering" ]; then
     pid=$!
     wid="$(xvfb_window 20)"
     [ -n "$wid" ] || { echo "no window"; kill "$pid"; wait "$pid"; exit 1; }
+    # Lost once the run is under way (start-up logged), while it decodes.
+    for _ in $(seq 400); do grep -q "^startup" Log.txt 2>/dev/null && break; sleep 0.05; done
+    wid="$(xvfb_window 20)"
     xdotool "$how" "$wid"
     wait_program 5 "$how"
     [ "$rc" -eq 255 ] || { echo "$how: exit code $rc, want -1 (255)"; cat stderr.txt; exit 1; }

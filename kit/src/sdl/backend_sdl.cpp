@@ -58,6 +58,7 @@ void handle(const SDL_Event& e) {
 // the program's words instead, in the log and on standard error, and end
 // as a run without a window does.
 Window x11_window = 0;
+Window x11_first_window = 0;  // the one SDL made before a GL renderer made it anew
 XErrorHandler earlier_x_error_handler = nullptr;
 
 [[noreturn]] void end_display_lost(const char* how) {
@@ -71,7 +72,8 @@ int on_x_io_error(Display*) { end_display_lost("the connection to the X server b
 int on_x_error(Display* display, XErrorEvent* error) {
   // Any failed request on the window itself (BadWindow, GLXBadDrawable, ...)
   // means it was destroyed under the program; Xlib's default would exit.
-  if (error->resourceid == x11_window) end_display_lost("the window was destroyed");
+  if (error->resourceid == x11_window || error->resourceid == x11_first_window)
+    end_display_lost("the window was destroyed");
   return earlier_x_error_handler ? earlier_x_error_handler(display, error) : 0;
 }
 
@@ -82,6 +84,7 @@ void watch_x11_display() {
   const bool watching = x11_window != 0;
   x11_window = info.info.x11.window;
   if (watching) return;
+  x11_first_window = x11_window;
   earlier_x_error_handler = XSetErrorHandler(on_x_error);
   XSetIOErrorHandler(on_x_io_error);
 }
@@ -131,6 +134,7 @@ void close() {
     XSetErrorHandler(earlier_x_error_handler);
     XSetIOErrorHandler(nullptr);
     x11_window = 0;
+    x11_first_window = 0;
   }
   if (texture) SDL_DestroyTexture(texture);
   if (renderer) SDL_DestroyRenderer(renderer);
