@@ -113,12 +113,15 @@ TEST_P(BoundedColumnWork, PresentsTheSameSurfaces) {
 // its last frame after a whole interval; 1365: columns whose block falls on
 // their first or second frame; 3000: two or three; 7000: six or seven, the
 // main layout's bound, which the window start of a kept block then precedes;
+// 8191 (main) and 3071 (earlier): column 1's first kept block has its window
+// start on the column's frame 1, the nearest late start;
 // 10000 and 100000: many, far beyond the five generations of history.
 INSTANTIATE_TEST_SUITE_P(
     Hops, BoundedColumnWork,
     testing::Values(RuleCase{1024, 1, 12}, RuleCase{1024, 2, 12}, RuleCase{1280, 1, 6},
                     RuleCase{1365, 2, 6}, RuleCase{3000, 1, 6},
                     RuleCase{3000, 2, 6}, RuleCase{7000, 1, 4}, RuleCase{7000, 2, 4},
+                    RuleCase{8191, 1, 3}, RuleCase{3071, 2, 3},
                     RuleCase{10000, 1, 4}, RuleCase{10000, 2, 4}, RuleCase{100000, 1, 3},
                     RuleCase{100000, 2, 3}),
     [](const testing::TestParamInfo<RuleCase>& info) {
@@ -137,7 +140,8 @@ TEST(RecordingLength, OneFramePastTheLayoutsBoundIsTooLong) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.presents, 0);
   EXPECT_NE(r.stderr_text.find("too long"), std::string::npos) << r.stderr_text;
-  EXPECT_NE(log_text().find("mapped from the file"), std::string::npos) << log_text();
+  EXPECT_NE(r.log.find("mapped from the file"), std::string::npos) << r.log;
+  EXPECT_TRUE(r.log.ends_with("\nshutdown\n")) << r.log;
 }
 
 // With the bound, a column draws its areas once however many blocks it holds;

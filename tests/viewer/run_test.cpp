@@ -286,6 +286,8 @@ TEST(ExitCodes, MissingOrUndecodableFileReturnsOneWithOneLine) {
     EXPECT_NE(r.stderr_text.find(c.cause), std::string::npos) << r.stderr_text;
     EXPECT_NE(r.stderr_text.find("Log.txt"), std::string::npos) << r.stderr_text;
     EXPECT_EQ(std::count(r.stderr_text.begin(), r.stderr_text.end(), '\n'), 1);
+    // Refused, the run still shuts the kit down (its last log line).
+    EXPECT_TRUE(r.log.ends_with("\nshutdown\n")) << r.log;
   }
 }
 
@@ -324,6 +326,7 @@ TEST(ExitCodes, OtherChannelCountsDrawNothingAndSaySo) {
     EXPECT_EQ(r.trace, want);
     EXPECT_NE(r.stderr_text.find(std::to_string(channels) + " channels"), std::string::npos)
         << r.stderr_text;
+    EXPECT_TRUE(r.log.ends_with("\nshutdown\n")) << r.log;
 
     // The nineteen buffers, in their order among the other allocations.
     std::vector<std::size_t> buffers = {32768, 32768, 264, 16384, 8200, 8200};
@@ -378,9 +381,8 @@ TEST(ExitCodes, ClosedBeforeTheRecordingIsDecodedEndsWithZeroAndNoComplaint) {
   EXPECT_EQ(r.stderr_text, "");
   EXPECT_EQ(r.presents, 0);  // nothing is shown once closed
   EXPECT_TRUE(lines_of_colour(r.trace, YELLOW).empty());
-  std::ifstream log("Log.txt");
-  const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-  EXPECT_NE(text.find("the window was closed while decoding"), std::string::npos) << text;
+  EXPECT_NE(r.log.find("the window was closed while decoding"), std::string::npos) << r.log;
+  EXPECT_TRUE(r.log.ends_with("\nshutdown\n")) << r.log;
 }
 
 struct AllocationCase {
@@ -406,6 +408,7 @@ TEST(ExitCodes, FailedAllocationReturnsOneWithOutOfMemory) {
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(count_prefix(r.trace, "Draw"), 0u);
     EXPECT_NE(r.stderr_text.find("out of memory"), std::string::npos) << r.stderr_text;
+    EXPECT_TRUE(r.log.ends_with("\nshutdown\n")) << r.log;
   }
 }
 

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "kit/headless.h"
 #include "kit/kit.h"
@@ -80,6 +82,11 @@ RunResult run_viewer(const RunOptions& options) {
   r.exit_code = spectrogram_run(settings);
   r.stderr_text = testing::internal::GetCapturedStderr();
   r.trace = kit_headless::trace();
+  std::ifstream log("Log.txt");
+  r.log.assign(std::istreambuf_iterator<char>(log), std::istreambuf_iterator<char>());
+  // A failed start-up returns without a shutdown, which leaves the kit's log
+  // open here; the next run must log in its own directory.
+  if (options.fail_startup) PlatformShutdown();
   kit_headless::reset();
   return r;
 }

@@ -47,6 +47,7 @@ struct RunResult {
   int width = 0;
   int height = 0;
   std::string stderr_text;
+  std::string log;  // Log.txt of the working directory after the run
 
   std::uint32_t pixel(int x, int y) const { return last_frame[static_cast<std::size_t>(y) * width + x]; }
 };
