@@ -52,22 +52,47 @@ inline void leaf_quarters(int n, int split, double* a, int nw, const double* w, 
   KA(last + 2 * s, wka);
 }
 
+// A leaf of 512 doubles whose own stage has run. Its quarters' stages come
+// first; then the 16-point kernels go two blocks of a kind at a time, the
+// last sub-quarter of each quarter taking the kind of its quarter's stage.
+void sixteen_leaf(int split, double* a, int nw, const double* w) {
+  const int q = 128;
+  const int s = 32;
+  block_stage(1, q, a, nw, w);
+  block_stage(0, q, a + q, nw, w);
+  block_stage(1, q, a + 2 * q, nw, w);
+  block_stage(split, q, a + 3 * q, nw, w);
+
+  const double* wka = twiddle_level(w, nw, 4);
+  const double* wkb = twiddle_level(w, nw, 16);
+  for (int t = 0; t < 4; t++) kernel16_a_two(a + t * q, a + t * q + 2 * s, wka);
+  kernel16_b_two(a + s, a + q + s, wkb);
+  kernel16_b_two(a + 2 * q + s, a + 3 * q + s, wkb);
+  kernel16_a_two(a + 3 * s, a + 2 * q + 3 * s, wka);
+  if (split) {
+    kernel16_a(a + 3 * q + 3 * s, wka);
+    kernel16_b(a + q + 3 * s, wkb);
+  } else {
+    kernel16_b_two(a + q + 3 * s, a + 3 * q + 3 * s, wkb);
+  }
+}
+
 }  // namespace
 
 void leaf_block(int n, int split, double* a, int nw, const double* w) {
-  const double* w4 = twiddle_level(w, nw, 4);
-  if (n == 512)
-    leaf_quarters<kernel16_a, kernel16_b>(n, split, a, nw, w, w4, twiddle_level(w, nw, 16));
-  else
+  if (n == 512) {
+    sixteen_leaf(split, a, nw, w);
+  } else {
+    const double* w4 = twiddle_level(w, nw, 4);
     leaf_quarters<kernel8_a, kernel8_b>(256, split, a, nw, w, w4, w4);
+  }
 }
 
 void small_block(int n, double* a, int nw, const double* w) {
   const double* w4 = twiddle_level(w, nw, 4);
   if (n == 128) {
-    kernel16_a(a, w4);
+    kernel16_a_two(a, a + 64, w4);
     kernel16_b(a + 32, twiddle_level(w, nw, 16));
-    kernel16_a(a + 64, w4);
     kernel16_a(a + 96, w4);
   } else {
     kernel8_a(a, w4);

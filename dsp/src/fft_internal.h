@@ -30,6 +30,10 @@ void middle_stage_b(int n, double* a, const double* w);
 // bit-reversed order; the 4- and 2-point ones are complete transforms.
 void kernel16_a(double* a, const double* w);
 void kernel16_b(double* a, const double* w);
+// The same kernel on two blocks a and b at once (wide builds: one in each
+// half of every register).
+void kernel16_a_two(double* a, double* b, const double* w);
+void kernel16_b_two(double* a, double* b, const double* w);
 void kernel8_a(double* a, const double* w);
 void kernel8_b(double* a, const double* w);
 void kernel4_fwd(double* a);

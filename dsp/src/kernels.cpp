@@ -89,6 +89,117 @@ inline void wide_kernel8_b(double* a, double h, double c2, double s2) {
 }
 #endif
 
+// Where a 16-point kernel finds its points: one block, or (wide builds) two
+// blocks of the same kind side by side, the same point of each in the two
+// halves of a register, so that each lane runs one block's formulas.
+struct OneBlock {
+  double* a;
+  cpx get(int j) const { return load(a + 2 * j); }
+  void put(int j, cpx z) const { store(a + 2 * j, z); }
+};
+
+inline double spread(cpx, double f) { return f; }
+
+#ifdef DSP_WIDE_PAIRS
+struct TwoBlocks {
+  double* a;
+  double* b;
+  cpx2 get(int j) const { return join(load(a + 2 * j), load(b + 2 * j)); }
+  void put(int j, cpx2 z) const {
+    _mm_storeu_pd(a + 2 * j, _mm256_castpd256_pd128(z.v));
+    _mm_storeu_pd(b + 2 * j, _mm256_extractf128_pd(z.v, 1));
+  }
+};
+
+inline factor2 spread(cpx2, double f) { return factors(f, f); }
+#endif
+
+// closing_butterfly at points j .. j + 3.
+template <class P, class Points>
+inline void closing_at(Points pts, int j, P e, P o, P e2, P o2) {
+  pts.put(j, e + o);
+  pts.put(j + 1, e - o);
+  pts.put(j + 2, add_i(e2, o2));
+  pts.put(j + 3, sub_i(e2, o2));
+}
+
+template <class P, class Points>
+inline void sixteen_a(Points pts, const double* w) {
+  const double h = w[1];
+  const auto c2 = spread(P{}, w[2]);
+  const auto s2 = spread(P{}, w[3]);
+
+  // B[q][k]: 4-point butterfly on z[q], z[q+4], z[q+8], z[q+12].
+  P B[4][4];
+  for (int q = 0; q < 4; q++) {
+    const P z0 = pts.get(q), z4 = pts.get(q + 4);
+    const P z8 = pts.get(q + 8), z12 = pts.get(q + 12);
+    const P x0 = z0 + z8, x1 = z0 - z8, x2 = z4 + z12, x3 = z4 - z12;
+    B[q][0] = x0 + x2;
+    B[q][1] = add_i(x1, x3);
+    B[q][2] = x0 - x2;
+    B[q][3] = sub_i(x1, x3);
+  }
+
+  // The factors of 3pi/4 and 9pi/8 are applied as -pi/4 and pi/8; the signs of
+  // the closing butterflies below absorb the difference.
+  const P c11 = turn(B[1][1], c2, s2);
+  const P c13 = turn(B[1][3], s2, c2);
+  const P c21 = turn45(B[2][1], h);
+  const P c23 = turn_m45(B[2][3], h);
+  const P c31 = turn(B[3][1], s2, c2);
+  const P c33 = turn(B[3][3], c2, s2);
+
+  closing_at(pts, 0, B[0][0] + B[2][0], B[1][0] + B[3][0], B[0][0] - B[2][0], B[1][0] - B[3][0]);
+  closing_at(pts, 4, add_i(B[0][2], B[2][2]), turn45(add_i(B[1][2], B[3][2]), h), sub_i(B[0][2], B[2][2]),
+             turn45(sub_i(B[1][2], B[3][2]), h));
+  closing_at(pts, 8, B[0][1] + c21, c11 + c31, B[0][1] - c21, c11 - c31);
+  closing_at(pts, 12, B[0][3] - c23, c13 - c33, B[0][3] + c23, c13 + c33);
+}
+
+template <class P, class Points>
+inline void sixteen_b(Points pts, const double* w) {
+  const double h = w[1];
+  const auto c1 = spread(P{}, w[4]);
+  const auto s1 = spread(P{}, w[5]);
+  const auto c3 = spread(P{}, w[6]);
+  const auto s3 = spread(P{}, -w[7]);  // the level stores -sin 3pi/16
+  const auto c2 = spread(P{}, w[8]);
+  const auto s2 = spread(P{}, w[9]);
+
+  P p[8], m[8];
+  for (int j = 0; j < 8; j++) {
+    const P lo = pts.get(j);
+    const P hi = pts.get(j + 8);
+    p[j] = add_i(lo, hi);
+    m[j] = sub_i(lo, hi);
+  }
+
+  const P p4 = turn45(p[4], h), m4 = turn45(m[4], h);
+  const P p1 = turn(p[1], c1, s1), p5 = turn(p[5], s3, c3);
+  const P p2 = turn(p[2], c2, s2), p6 = turn(p[6], s2, c2);
+  const P p3 = turn(p[3], c3, s3), p7 = turn(p[7], s1, c1);
+  // m5, m6, m3 and m7 are turned with the opposite sign of their true factors;
+  // the signs of the sums below go with that.
+  const P m1 = turn(m[1], c3, s3), m5 = turn_conj(m[5], c1, s1);
+  const P m2 = turn(m[2], s2, c2), m6 = turn(m[6], c2, s2);
+  const P m3 = turn_conj(m[3], s1, c1), m7 = turn(m[7], s3, c3);
+
+  const P P0 = p[0] + p4, P4 = p[0] - p4;
+  const P P1 = p1 + p5, P5 = p1 - p5;
+  const P P2 = p2 + p6, P6 = p2 - p6;
+  const P P3 = p3 + p7, P7 = p3 - p7;
+  const P M0 = add_i(m[0], m4), M4 = sub_i(m[0], m4);
+  const P M1 = m1 - m5, M5 = m1 + m5;
+  const P M2 = m2 - m6, M6 = m2 + m6;
+  const P M3 = m3 + m7, M7 = m3 - m7;
+
+  closing_at(pts, 0, P0 + P2, P1 + P3, P0 - P2, P1 - P3);
+  closing_at(pts, 4, add_i(P4, P6), turn45(add_i(P5, P7), h), sub_i(P4, P6), turn45(sub_i(P5, P7), h));
+  closing_at(pts, 8, M0 + M2, M1 - M3, M0 - M2, M1 + M3);
+  closing_at(pts, 12, add_i(M4, M6), turn45(sub_i(M5, M7), h), sub_i(M4, M6), turn45(add_i(M5, M7), h));
+}
+
 }  // namespace
 
 void kernel2(double* a) {
@@ -145,72 +256,22 @@ void kernel8_b(double* a, const double* w) {
 #endif
 }
 
-void kernel16_a(double* a, const double* w) {
-  const double h = w[1];
-  const double c2 = w[2];
-  const double s2 = w[3];
+void kernel16_a(double* a, const double* w) { sixteen_a<cpx>(OneBlock{a}, w); }
 
-  // B[q][k]: 4-point butterfly on z[q], z[q+4], z[q+8], z[q+12].
-  cpx B[4][4];
-  for (int q = 0; q < 4; q++) {
-    const cpx z0 = load(a + 2 * q), z4 = load(a + 2 * q + 8);
-    const cpx z8 = load(a + 2 * q + 16), z12 = load(a + 2 * q + 24);
-    const cpx x0 = z0 + z8, x1 = z0 - z8, x2 = z4 + z12, x3 = z4 - z12;
-    B[q][0] = x0 + x2;
-    B[q][1] = add_i(x1, x3);
-    B[q][2] = x0 - x2;
-    B[q][3] = sub_i(x1, x3);
-  }
+void kernel16_b(double* a, const double* w) { sixteen_b<cpx>(OneBlock{a}, w); }
 
-  // The factors of 3pi/4 and 9pi/8 are applied as -pi/4 and pi/8; the signs of
-  // the closing butterflies below absorb the difference.
-  const cpx c11 = turn(B[1][1], c2, s2);
-  const cpx c13 = turn(B[1][3], s2, c2);
-  const cpx c21 = turn45(B[2][1], h);
-  const cpx c23 = turn_m45(B[2][3], h);
-  const cpx c31 = turn(B[3][1], s2, c2);
-  const cpx c33 = turn(B[3][3], c2, s2);
+#ifdef DSP_WIDE_PAIRS
+void kernel16_a_two(double* a, double* b, const double* w) { sixteen_a<cpx2>(TwoBlocks{a, b}, w); }
 
-  closing_butterfly(a, B[0][0] + B[2][0], B[1][0] + B[3][0], B[0][0] - B[2][0], B[1][0] - B[3][0]);
-  closing_butterfly(a + 8, add_i(B[0][2], B[2][2]), turn45(add_i(B[1][2], B[3][2]), h), sub_i(B[0][2], B[2][2]),
-                    turn45(sub_i(B[1][2], B[3][2]), h));
-  closing_butterfly(a + 16, B[0][1] + c21, c11 + c31, B[0][1] - c21, c11 - c31);
-  closing_butterfly(a + 24, B[0][3] - c23, c13 - c33, B[0][3] + c23, c13 + c33);
+void kernel16_b_two(double* a, double* b, const double* w) { sixteen_b<cpx2>(TwoBlocks{a, b}, w); }
+#else
+void kernel16_a_two(double* a, double* b, const double* w) {
+  kernel16_a(a, w);
+  kernel16_a(b, w);
 }
 
-void kernel16_b(double* a, const double* w) {
-  const double h = w[1];
-  const double c1 = w[4];
-  const double s1 = w[5];
-  const double c3 = w[6];
-  const double s3 = -w[7];  // the level stores -sin 3pi/16
-  const double c2 = w[8];
-  const double s2 = w[9];
-
-  cpx p[8], m[8];
-  split_halves<8>(a, p, m);
-
-  const cpx p4 = turn45(p[4], h), m4 = turn45(m[4], h);
-  const cpx p1 = turn(p[1], c1, s1), p5 = turn(p[5], s3, c3);
-  const cpx p2 = turn(p[2], c2, s2), p6 = turn(p[6], s2, c2);
-  const cpx p3 = turn(p[3], c3, s3), p7 = turn(p[7], s1, c1);
-  // m5, m6, m3 and m7 are turned with the opposite sign of their true factors;
-  // the signs of the sums below go with that.
-  const cpx m1 = turn(m[1], c3, s3), m5 = turn_conj(m[5], c1, s1);
-  const cpx m2 = turn(m[2], s2, c2), m6 = turn(m[6], c2, s2);
-  const cpx m3 = turn_conj(m[3], s1, c1), m7 = turn(m[7], s3, c3);
-
-  const cpx P0 = p[0] + p4, P4 = p[0] - p4;
-  const cpx P1 = p1 + p5, P5 = p1 - p5;
-  const cpx P2 = p2 + p6, P6 = p2 - p6;
-  const cpx P3 = p3 + p7, P7 = p3 - p7;
-  const cpx M0 = add_i(m[0], m4), M4 = sub_i(m[0], m4);
-  const cpx M1 = m1 - m5, M5 = m1 + m5;
-  const cpx M2 = m2 - m6, M6 = m2 + m6;
-  const cpx M3 = m3 + m7, M7 = m3 - m7;
-
-  closing_butterfly(a, P0 + P2, P1 + P3, P0 - P2, P1 - P3);
-  closing_butterfly(a + 8, add_i(P4, P6), turn45(add_i(P5, P7), h), sub_i(P4, P6), turn45(sub_i(P5, P7), h));
-  closing_butterfly(a + 16, M0 + M2, M1 - M3, M0 - M2, M1 + M3);
-  closing_butterfly(a + 24, add_i(M4, M6), turn45(sub_i(M5, M7), h), sub_i(M4, M6), turn45(add_i(M5, M7), h));
+void kernel16_b_two(double* a, double* b, const double* w) {
+  kernel16_b(a, w);
+  kernel16_b(b, w);
 }
+#endif

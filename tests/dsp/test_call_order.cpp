@@ -68,14 +68,16 @@ TEST(LeafBlock, RunsTheTwentyCallsInOrder) {
     std::vector<std::string> calls;
   };
   const Case cases[] = {
-      {512, 1, {"a@0/128",   "kernel16_a@0/32",   "kernel16_b@32/32",  "kernel16_a@64/32",  "kernel16_a@96/32",
-                "b@128/128", "kernel16_a@128/32", "kernel16_b@160/32", "kernel16_a@192/32", "kernel16_b@224/32",
-                "a@256/128", "kernel16_a@256/32", "kernel16_b@288/32", "kernel16_a@320/32", "kernel16_a@352/32",
-                "a@384/128", "kernel16_a@480/32", "kernel16_a@384/32", "kernel16_b@416/32", "kernel16_a@448/32"}},
-      {512, 0, {"a@0/128",   "kernel16_a@0/32",   "kernel16_b@32/32",  "kernel16_a@64/32",  "kernel16_a@96/32",
-                "b@128/128", "kernel16_a@128/32", "kernel16_b@160/32", "kernel16_a@192/32", "kernel16_b@224/32",
-                "a@256/128", "kernel16_a@256/32", "kernel16_b@288/32", "kernel16_a@320/32", "kernel16_a@352/32",
-                "b@384/128", "kernel16_b@480/32", "kernel16_a@384/32", "kernel16_b@416/32", "kernel16_a@448/32"}},
+      {512, 1, {"a@0/128",          "b@128/128",         "a@256/128",         "a@384/128",
+                "kernel16_a@0/32",  "kernel16_a@64/32",  "kernel16_a@128/32", "kernel16_a@192/32",
+                "kernel16_a@256/32", "kernel16_a@320/32", "kernel16_a@384/32", "kernel16_a@448/32",
+                "kernel16_b@32/32", "kernel16_b@160/32", "kernel16_b@288/32", "kernel16_b@416/32",
+                "kernel16_a@96/32", "kernel16_a@352/32", "kernel16_a@480/32", "kernel16_b@224/32"}},
+      {512, 0, {"a@0/128",          "b@128/128",         "a@256/128",         "b@384/128",
+                "kernel16_a@0/32",  "kernel16_a@64/32",  "kernel16_a@128/32", "kernel16_a@192/32",
+                "kernel16_a@256/32", "kernel16_a@320/32", "kernel16_a@384/32", "kernel16_a@448/32",
+                "kernel16_b@32/32", "kernel16_b@160/32", "kernel16_b@288/32", "kernel16_b@416/32",
+                "kernel16_a@96/32", "kernel16_a@352/32", "kernel16_b@224/32", "kernel16_b@480/32"}},
       {256, 7, {"a@0/64",   "kernel8_a@0/16",   "kernel8_b@16/16",  "kernel8_a@32/16",  "kernel8_a@48/16",
                 "b@64/64",  "kernel8_a@64/16",  "kernel8_b@80/16",  "kernel8_a@96/16",  "kernel8_b@112/16",
                 "a@128/64", "kernel8_a@128/16", "kernel8_b@144/16", "kernel8_a@160/16", "kernel8_a@176/16",
@@ -94,7 +96,7 @@ TEST(LeafBlock, RunsTheTwentyCallsInOrder) {
 
 TEST(SmallBlock, OneKernelPerQuarter) {
   const auto c128 = run(128, 32, [](double* a, int nw, const double* w) { small_block(128, a, nw, w); });
-  EXPECT_EQ(texts(c128), (std::vector<std::string>{"kernel16_a@0/32", "kernel16_b@32/32", "kernel16_a@64/32", "kernel16_a@96/32"}));
+  EXPECT_EQ(texts(c128), (std::vector<std::string>{"kernel16_a@0/32", "kernel16_a@64/32", "kernel16_b@32/32", "kernel16_a@96/32"}));
   expect_levels(c128, 32);
   const auto c64 = run(64, 16, [](double* a, int nw, const double* w) { small_block(64, a, nw, w); });
   EXPECT_EQ(texts(c64), (std::vector<std::string>{"kernel8_a@0/16", "kernel8_b@16/16", "kernel8_a@32/16", "kernel8_a@48/16"}));
@@ -198,5 +200,13 @@ void middle_stage_a(int n, double* a, const double* w) { record("a", n, a, w); }
 void middle_stage_b(int n, double* a, const double* w) { record("b", n, a, w); }
 void kernel16_a(double* a, const double* w) { record("kernel16_a", 32, a, w); }
 void kernel16_b(double* a, const double* w) { record("kernel16_b", 32, a, w); }
+void kernel16_a_two(double* a, double* b, const double* w) {
+  kernel16_a(a, w);
+  kernel16_a(b, w);
+}
+void kernel16_b_two(double* a, double* b, const double* w) {
+  kernel16_b(a, w);
+  kernel16_b(b, w);
+}
 void kernel8_a(double* a, const double* w) { record("kernel8_a", 16, a, w); }
 void kernel8_b(double* a, const double* w) { record("kernel8_b", 16, a, w); }
