@@ -5,8 +5,6 @@
 
 namespace {
 
-using Kernel = void (*)(double*, const double*);
-
 // The stage of a block of m doubles, of the kind the split flag names.
 inline void block_stage(int split, int m, double* block, int nw, const double* w) {
   if (split)
@@ -15,77 +13,42 @@ inline void block_stage(int split, int m, double* block, int nw, const double* w
     middle_stage_b(m, block, twiddle_level(w, nw, m / 2));
 }
 
-// A leaf whose own stage has run: quarters of kinds a, b, a and (split) a or
-// b, each given its stage and then its four kernels. In the last quarter the
-// kernel of its last sub-quarter runs first.
-template <Kernel KA, Kernel KB>
-inline void leaf_quarters(int n, int split, double* a, int nw, const double* w, const double* wka, const double* wkb) {
+using Kernel = void (*)(double*, const double*);
+using KernelTwo = void (*)(double*, double*, const double*);
+
+// A leaf of n doubles whose own stage has run. Its quarters' stages come
+// first; then the kernels go two blocks of a kind at a time, the last
+// sub-quarter of each quarter taking the kind of its quarter's stage.
+template <Kernel KA, Kernel KB, KernelTwo KA2, KernelTwo KB2>
+void paired_leaf(int n, int split, double* a, int nw, const double* w, const double* wka, const double* wkb) {
   const int q = n >> 2;
   const int s = q >> 2;
-
-  block_stage(1, q, a, nw, w);
-  KA(a, wka);
-  KB(a + s, wkb);
-  KA(a + 2 * s, wka);
-  KA(a + 3 * s, wka);
-
-  block_stage(0, q, a + q, nw, w);
-  KA(a + q, wka);
-  KB(a + q + s, wkb);
-  KA(a + q + 2 * s, wka);
-  KB(a + q + 3 * s, wkb);
-
-  block_stage(1, q, a + 2 * q, nw, w);
-  KA(a + 2 * q, wka);
-  KB(a + 2 * q + s, wkb);
-  KA(a + 2 * q + 2 * s, wka);
-  KA(a + 2 * q + 3 * s, wka);
-
-  double* last = a + 3 * q;
-  block_stage(split, q, last, nw, w);
-  if (split)
-    KA(last + 3 * s, wka);
-  else
-    KB(last + 3 * s, wkb);
-  KA(last, wka);
-  KB(last + s, wkb);
-  KA(last + 2 * s, wka);
-}
-
-// A leaf of 512 doubles whose own stage has run. Its quarters' stages come
-// first; then the 16-point kernels go two blocks of a kind at a time, the
-// last sub-quarter of each quarter taking the kind of its quarter's stage.
-void sixteen_leaf(int split, double* a, int nw, const double* w) {
-  const int q = 128;
-  const int s = 32;
   block_stage(1, q, a, nw, w);
   block_stage(0, q, a + q, nw, w);
   block_stage(1, q, a + 2 * q, nw, w);
   block_stage(split, q, a + 3 * q, nw, w);
 
-  const double* wka = twiddle_level(w, nw, 4);
-  const double* wkb = twiddle_level(w, nw, 16);
-  for (int t = 0; t < 4; t++) kernel16_a_two(a + t * q, a + t * q + 2 * s, wka);
-  kernel16_b_two(a + s, a + q + s, wkb);
-  kernel16_b_two(a + 2 * q + s, a + 3 * q + s, wkb);
-  kernel16_a_two(a + 3 * s, a + 2 * q + 3 * s, wka);
+  for (int t = 0; t < 4; t++) KA2(a + t * q, a + t * q + 2 * s, wka);
+  KB2(a + s, a + q + s, wkb);
+  KB2(a + 2 * q + s, a + 3 * q + s, wkb);
+  KA2(a + 3 * s, a + 2 * q + 3 * s, wka);
   if (split) {
-    kernel16_a(a + 3 * q + 3 * s, wka);
-    kernel16_b(a + q + 3 * s, wkb);
+    KA(a + 3 * q + 3 * s, wka);
+    KB(a + q + 3 * s, wkb);
   } else {
-    kernel16_b_two(a + q + 3 * s, a + 3 * q + 3 * s, wkb);
+    KB2(a + q + 3 * s, a + 3 * q + 3 * s, wkb);
   }
 }
 
 }  // namespace
 
 void leaf_block(int n, int split, double* a, int nw, const double* w) {
-  if (n == 512) {
-    sixteen_leaf(split, a, nw, w);
-  } else {
-    const double* w4 = twiddle_level(w, nw, 4);
-    leaf_quarters<kernel8_a, kernel8_b>(256, split, a, nw, w, w4, w4);
-  }
+  const double* w4 = twiddle_level(w, nw, 4);
+  if (n == 512)
+    paired_leaf<kernel16_a, kernel16_b, kernel16_a_two, kernel16_b_two>(n, split, a, nw, w, w4,
+                                                                        twiddle_level(w, nw, 16));
+  else
+    paired_leaf<kernel8_a, kernel8_b, kernel8_a_two, kernel8_b_two>(256, split, a, nw, w, w4, w4);
 }
 
 void small_block(int n, double* a, int nw, const double* w) {
@@ -95,9 +58,8 @@ void small_block(int n, double* a, int nw, const double* w) {
     kernel16_b(a + 32, twiddle_level(w, nw, 16));
     kernel16_a(a + 96, w4);
   } else {
-    kernel8_a(a, w4);
+    kernel8_a_two(a, a + 32, w4);
     kernel8_b(a + 16, w4);
-    kernel8_a(a + 32, w4);
     kernel8_a(a + 48, w4);
   }
 }

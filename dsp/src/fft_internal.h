@@ -34,6 +34,8 @@ void kernel16_b(double* a, const double* w);
 // half of every register).
 void kernel16_a_two(double* a, double* b, const double* w);
 void kernel16_b_two(double* a, double* b, const double* w);
+void kernel8_a_two(double* a, double* b, const double* w);
+void kernel8_b_two(double* a, double* b, const double* w);
 void kernel8_a(double* a, const double* w);
 void kernel8_b(double* a, const double* w);
 void kernel4_fwd(double* a);

@@ -1,9 +1,10 @@
 // Straight-line butterflies for the last passes on 16-, 8-, 4- and 2-point
 // blocks. The a and b kernels use the positive exponent and leave their block
 // in bit-reversed order; each reads its whole block before the first store.
-// The AVX build (DSP_WIDE_PAIRS) runs the 8-point kernels on two points per
-// register, the lanes of each register doing the operations of two of the
-// points of the formulas below.
+// The AVX build (DSP_WIDE_PAIRS) runs a single 8-point kernel on two points
+// per register, the lanes of each register doing the operations of two of the
+// points of the formulas below, and two blocks of a kind with one block in
+// each half of every register.
 #include "complex_pair.h"
 #include "fft_internal.h"
 #ifdef DSP_WIDE_PAIRS
@@ -11,26 +12,6 @@
 #endif
 
 namespace {
-
-// Stores e + o, e - o, e' + i*o', e' - i*o' at four consecutive points.
-inline void closing_butterfly(double* p, cpx e, cpx o, cpx e2, cpx o2) {
-  store(p, e + o);
-  store(p + 2, e - o);
-  store(p + 4, add_i(e2, o2));
-  store(p + 6, sub_i(e2, o2));
-}
-
-// p[j] = z[j] + i*z[j+H], m[j] = z[j] - i*z[j+H]: the first pass of the b
-// kernels, H being half the block.
-template <int H>
-inline void split_halves(const double* a, cpx* p, cpx* m) {
-  for (int j = 0; j < H; j++) {
-    const cpx lo = load(a + 2 * j);
-    const cpx hi = load(a + 2 * (j + H));
-    p[j] = add_i(lo, hi);
-    m[j] = sub_i(lo, hi);
-  }
-}
 
 // Complete 4-point transform; the backward one exchanges positions 1 and 3.
 template <bool Bwd>
@@ -114,13 +95,25 @@ struct TwoBlocks {
 inline factor2 spread(cpx2, double f) { return factors(f, f); }
 #endif
 
-// closing_butterfly at points j .. j + 3.
+// Stores e + o, e - o, e' + i*o', e' - i*o' at points j .. j + 3.
 template <class P, class Points>
 inline void closing_at(Points pts, int j, P e, P o, P e2, P o2) {
   pts.put(j, e + o);
   pts.put(j + 1, e - o);
   pts.put(j + 2, add_i(e2, o2));
   pts.put(j + 3, sub_i(e2, o2));
+}
+
+// p[j] = z[j] + i*z[j+H], m[j] = z[j] - i*z[j+H]: the first pass of the b
+// kernels, H being half the block.
+template <int H, class P, class Points>
+inline void split_halves(Points pts, P* p, P* m) {
+  for (int j = 0; j < H; j++) {
+    const P lo = pts.get(j);
+    const P hi = pts.get(j + H);
+    p[j] = add_i(lo, hi);
+    m[j] = sub_i(lo, hi);
+  }
 }
 
 template <class P, class Points>
@@ -168,12 +161,7 @@ inline void sixteen_b(Points pts, const double* w) {
   const auto s2 = spread(P{}, w[9]);
 
   P p[8], m[8];
-  for (int j = 0; j < 8; j++) {
-    const P lo = pts.get(j);
-    const P hi = pts.get(j + 8);
-    p[j] = add_i(lo, hi);
-    m[j] = sub_i(lo, hi);
-  }
+  split_halves<8>(pts, p, m);
 
   const P p4 = turn45(p[4], h), m4 = turn45(m[4], h);
   const P p1 = turn(p[1], c1, s1), p5 = turn(p[5], s3, c3);
@@ -200,6 +188,43 @@ inline void sixteen_b(Points pts, const double* w) {
   closing_at(pts, 12, add_i(M4, M6), turn45(sub_i(M5, M7), h), sub_i(M4, M6), turn45(add_i(M5, M7), h));
 }
 
+template <class P, class Points>
+inline void eight_a(Points pts, const double* w) {
+  const double h = w[1];
+  P z[8];
+  for (int j = 0; j < 8; j++) z[j] = pts.get(j);
+
+  P x0 = z[0] + z[4], x1 = z[0] - z[4], x2 = z[2] + z[6], x3 = z[2] - z[6];
+  const P e0 = x0 + x2, e2 = x0 - x2, e1 = add_i(x1, x3), e3 = sub_i(x1, x3);
+
+  x0 = z[1] + z[5], x1 = z[1] - z[5], x2 = z[3] + z[7], x3 = z[3] - z[7];
+  const P o0 = x0 + x2, o2 = x0 - x2;
+  const P o1 = turn45(add_i(x1, x3), h), o3 = turn45(sub_i(x1, x3), h);
+
+  closing_at(pts, 0, e0, o0, e2, o2);
+  closing_at(pts, 4, e1, o1, e3, o3);
+}
+
+template <class P, class Points>
+inline void eight_b(Points pts, const double* w) {
+  const double h = w[1];
+  const auto c2 = spread(P{}, w[2]);
+  const auto s2 = spread(P{}, w[3]);
+  P p[4], m[4];
+  split_halves<4>(pts, p, m);
+
+  const P p2 = turn45(p[2], h), m2 = turn45(m[2], h);
+  const P p1 = turn(p[1], c2, s2), p3 = turn(p[3], s2, c2);
+  const P m1 = turn(m[1], s2, c2), m3 = turn(m[3], c2, s2);
+
+  const P ps = p[0] + p2, pd = p[0] - p2;
+  const P qs = p1 + p3, qd = p1 - p3;
+  const P ms = add_i(m[0], m2), md = sub_i(m[0], m2);
+  const P ns = m1 - m3, nd = m1 + m3;
+  closing_at(pts, 0, ps, qs, pd, qd);
+  closing_at(pts, 4, ms, ns, md, nd);
+}
+
 }  // namespace
 
 void kernel2(double* a) {
@@ -214,45 +239,18 @@ void kernel4_fwd(double* a) { four_point<false>(a); }
 void kernel4_bwd(double* a) { four_point<true>(a); }
 
 void kernel8_a(double* a, const double* w) {
-  const double h = w[1];
 #ifdef DSP_WIDE_PAIRS
-  wide_kernel8_a(a, h);
+  wide_kernel8_a(a, w[1]);
 #else
-  cpx z[8];
-  for (int j = 0; j < 8; j++) z[j] = load(a + 2 * j);
-
-  cpx x0 = z[0] + z[4], x1 = z[0] - z[4], x2 = z[2] + z[6], x3 = z[2] - z[6];
-  const cpx e0 = x0 + x2, e2 = x0 - x2, e1 = add_i(x1, x3), e3 = sub_i(x1, x3);
-
-  x0 = z[1] + z[5], x1 = z[1] - z[5], x2 = z[3] + z[7], x3 = z[3] - z[7];
-  const cpx o0 = x0 + x2, o2 = x0 - x2;
-  const cpx o1 = turn45(add_i(x1, x3), h), o3 = turn45(sub_i(x1, x3), h);
-
-  closing_butterfly(a, e0, o0, e2, o2);
-  closing_butterfly(a + 8, e1, o1, e3, o3);
+  eight_a<cpx>(OneBlock{a}, w);
 #endif
 }
 
 void kernel8_b(double* a, const double* w) {
-  const double h = w[1];
-  const double c2 = w[2];
-  const double s2 = w[3];
 #ifdef DSP_WIDE_PAIRS
-  wide_kernel8_b(a, h, c2, s2);
+  wide_kernel8_b(a, w[1], w[2], w[3]);
 #else
-  cpx p[4], m[4];
-  split_halves<4>(a, p, m);
-
-  const cpx p2 = turn45(p[2], h), m2 = turn45(m[2], h);
-  const cpx p1 = turn(p[1], c2, s2), p3 = turn(p[3], s2, c2);
-  const cpx m1 = turn(m[1], s2, c2), m3 = turn(m[3], c2, s2);
-
-  const cpx ps = p[0] + p2, pd = p[0] - p2;
-  const cpx qs = p1 + p3, qd = p1 - p3;
-  const cpx ms = add_i(m[0], m2), md = sub_i(m[0], m2);
-  const cpx ns = m1 - m3, nd = m1 + m3;
-  closing_butterfly(a, ps, qs, pd, qd);
-  closing_butterfly(a + 8, ms, ns, md, nd);
+  eight_b<cpx>(OneBlock{a}, w);
 #endif
 }
 
@@ -261,17 +259,28 @@ void kernel16_a(double* a, const double* w) { sixteen_a<cpx>(OneBlock{a}, w); }
 void kernel16_b(double* a, const double* w) { sixteen_b<cpx>(OneBlock{a}, w); }
 
 #ifdef DSP_WIDE_PAIRS
+void kernel8_a_two(double* a, double* b, const double* w) { eight_a<cpx2>(TwoBlocks{a, b}, w); }
+
+void kernel8_b_two(double* a, double* b, const double* w) { eight_b<cpx2>(TwoBlocks{a, b}, w); }
+
 void kernel16_a_two(double* a, double* b, const double* w) { sixteen_a<cpx2>(TwoBlocks{a, b}, w); }
 
 void kernel16_b_two(double* a, double* b, const double* w) { sixteen_b<cpx2>(TwoBlocks{a, b}, w); }
 #else
-void kernel16_a_two(double* a, double* b, const double* w) {
-  kernel16_a(a, w);
-  kernel16_a(b, w);
+namespace {
+// The one-block kernel on each block in turn.
+template <void (*K)(double*, const double*)>
+inline void both_blocks(double* a, double* b, const double* w) {
+  K(a, w);
+  K(b, w);
 }
+}  // namespace
 
-void kernel16_b_two(double* a, double* b, const double* w) {
-  kernel16_b(a, w);
-  kernel16_b(b, w);
-}
+void kernel8_a_two(double* a, double* b, const double* w) { both_blocks<kernel8_a>(a, b, w); }
+
+void kernel8_b_two(double* a, double* b, const double* w) { both_blocks<kernel8_b>(a, b, w); }
+
+void kernel16_a_two(double* a, double* b, const double* w) { both_blocks<kernel16_a>(a, b, w); }
+
+void kernel16_b_two(double* a, double* b, const double* w) { both_blocks<kernel16_b>(a, b, w); }
 #endif

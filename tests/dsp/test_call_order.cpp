@@ -78,14 +78,16 @@ TEST(LeafBlock, RunsTheTwentyCallsInOrder) {
                 "kernel16_a@256/32", "kernel16_a@320/32", "kernel16_a@384/32", "kernel16_a@448/32",
                 "kernel16_b@32/32", "kernel16_b@160/32", "kernel16_b@288/32", "kernel16_b@416/32",
                 "kernel16_a@96/32", "kernel16_a@352/32", "kernel16_b@224/32", "kernel16_b@480/32"}},
-      {256, 7, {"a@0/64",   "kernel8_a@0/16",   "kernel8_b@16/16",  "kernel8_a@32/16",  "kernel8_a@48/16",
-                "b@64/64",  "kernel8_a@64/16",  "kernel8_b@80/16",  "kernel8_a@96/16",  "kernel8_b@112/16",
-                "a@128/64", "kernel8_a@128/16", "kernel8_b@144/16", "kernel8_a@160/16", "kernel8_a@176/16",
-                "a@192/64", "kernel8_a@240/16", "kernel8_a@192/16", "kernel8_b@208/16", "kernel8_a@224/16"}},
-      {256, 0, {"a@0/64",   "kernel8_a@0/16",   "kernel8_b@16/16",  "kernel8_a@32/16",  "kernel8_a@48/16",
-                "b@64/64",  "kernel8_a@64/16",  "kernel8_b@80/16",  "kernel8_a@96/16",  "kernel8_b@112/16",
-                "a@128/64", "kernel8_a@128/16", "kernel8_b@144/16", "kernel8_a@160/16", "kernel8_a@176/16",
-                "b@192/64", "kernel8_b@240/16", "kernel8_a@192/16", "kernel8_b@208/16", "kernel8_a@224/16"}},
+      {256, 7, {"a@0/64",          "b@64/64",          "a@128/64",         "a@192/64",
+                "kernel8_a@0/16",   "kernel8_a@32/16",  "kernel8_a@64/16",  "kernel8_a@96/16",
+                "kernel8_a@128/16", "kernel8_a@160/16", "kernel8_a@192/16", "kernel8_a@224/16",
+                "kernel8_b@16/16",  "kernel8_b@80/16",  "kernel8_b@144/16", "kernel8_b@208/16",
+                "kernel8_a@48/16",  "kernel8_a@176/16", "kernel8_a@240/16", "kernel8_b@112/16"}},
+      {256, 0, {"a@0/64",          "b@64/64",          "a@128/64",         "b@192/64",
+                "kernel8_a@0/16",   "kernel8_a@32/16",  "kernel8_a@64/16",  "kernel8_a@96/16",
+                "kernel8_a@128/16", "kernel8_a@160/16", "kernel8_a@192/16", "kernel8_a@224/16",
+                "kernel8_b@16/16",  "kernel8_b@80/16",  "kernel8_b@144/16", "kernel8_b@208/16",
+                "kernel8_a@48/16",  "kernel8_a@176/16", "kernel8_b@112/16", "kernel8_b@240/16"}},
   };
   for (const Case& c : cases) {
     const auto calls = run(c.n, 1024, [&](double* a, int nw, const double* w) { leaf_block(c.n, c.split, a, nw, w); });
@@ -99,7 +101,7 @@ TEST(SmallBlock, OneKernelPerQuarter) {
   EXPECT_EQ(texts(c128), (std::vector<std::string>{"kernel16_a@0/32", "kernel16_a@64/32", "kernel16_b@32/32", "kernel16_a@96/32"}));
   expect_levels(c128, 32);
   const auto c64 = run(64, 16, [](double* a, int nw, const double* w) { small_block(64, a, nw, w); });
-  EXPECT_EQ(texts(c64), (std::vector<std::string>{"kernel8_a@0/16", "kernel8_b@16/16", "kernel8_a@32/16", "kernel8_a@48/16"}));
+  EXPECT_EQ(texts(c64), (std::vector<std::string>{"kernel8_a@0/16", "kernel8_a@32/16", "kernel8_b@16/16", "kernel8_a@48/16"}));
   expect_levels(c64, 16);
 }
 
@@ -200,13 +202,15 @@ void middle_stage_a(int n, double* a, const double* w) { record("a", n, a, w); }
 void middle_stage_b(int n, double* a, const double* w) { record("b", n, a, w); }
 void kernel16_a(double* a, const double* w) { record("kernel16_a", 32, a, w); }
 void kernel16_b(double* a, const double* w) { record("kernel16_b", 32, a, w); }
-void kernel16_a_two(double* a, double* b, const double* w) {
-  kernel16_a(a, w);
-  kernel16_a(b, w);
-}
-void kernel16_b_two(double* a, double* b, const double* w) {
-  kernel16_b(a, w);
-  kernel16_b(b, w);
-}
 void kernel8_a(double* a, const double* w) { record("kernel8_a", 16, a, w); }
 void kernel8_b(double* a, const double* w) { record("kernel8_b", 16, a, w); }
+// The two-block kernels as their two one-block calls.
+template <void (*K)(double*, const double*)>
+void both_blocks(double* a, double* b, const double* w) {
+  K(a, w);
+  K(b, w);
+}
+void kernel16_a_two(double* a, double* b, const double* w) { both_blocks<kernel16_a>(a, b, w); }
+void kernel16_b_two(double* a, double* b, const double* w) { both_blocks<kernel16_b>(a, b, w); }
+void kernel8_a_two(double* a, double* b, const double* w) { both_blocks<kernel8_a>(a, b, w); }
+void kernel8_b_two(double* a, double* b, const double* w) { both_blocks<kernel8_b>(a, b, w); }
