@@ -25,6 +25,11 @@ void present();
 // Processes pending window events; sets state.closed and state.hidden.
 void pump();
 
+// Waits up to milliseconds for the next window event, then processes all
+// pending events; true when an event came (a backend without real events
+// just processes them and says false).
+bool wait_for_event(int milliseconds);
+
 // The level of a key given as a DirectInput scan code (0 for unknown codes).
 bool key_down(int scan_code);
 

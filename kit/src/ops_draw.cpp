@@ -118,5 +118,6 @@ int PresentFrame() {
   // run can finish at once.
   if (!state.closed) kit::backend::present();
   ++state.presents;
+  state.key_queries = 0;
   return 0;
 }

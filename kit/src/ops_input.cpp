@@ -8,11 +8,28 @@
 
 using kit::state;
 
+namespace {
+
+// A sweep asks for two keys after each present. Asked again and again with no
+// present in between (a pause), the query waits up to this long for the next
+// window event, so that polling costs almost nothing. The query after one
+// whose wait ended on an event does not wait, so every key is read at once
+// after the event that changed it.
+constexpr long QUERIES_WITHOUT_WAIT = 2;
+constexpr int QUERY_WAIT_MS = 20;
+
+}  // namespace
+
 int IsKeyHeld(int key_code) {
   kit::log_open();
   if (kit::trace_on) kit::trace_add("IsKeyHeld(%d)", key_code);
   if (!state.started) return 0;
-  kit::backend::pump();
+  if (++state.key_queries > QUERIES_WITHOUT_WAIT && !state.key_event_came) {
+    state.key_event_came = kit::backend::wait_for_event(QUERY_WAIT_MS);
+  } else {
+    kit::backend::pump();
+    state.key_event_came = false;
+  }
   if (state.hidden) kit::hold_while_hidden();
   // After a close Escape reads as held and nothing else does, so that any
   // loop waiting on the keys, paused or not, ends.

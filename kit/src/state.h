@@ -21,6 +21,8 @@ struct KitState {
   bool closed = false;   // the window was closed (close box, SIGTERM, SIGINT)
   bool hidden = false;   // minimised or hidden; drawing and keys hold until shown
   long presents = 0;     // PresentFrame calls since start-up
+  long key_queries = 0;  // IsKeyHeld calls since the last present
+  bool key_event_came = false;  // the last key query's wait ended on an event
 };
 
 extern KitState state;

@@ -84,9 +84,12 @@ int read_keys() {
 int pause_like_a_sweep() {
   while (!IsKeyHeld(KIT_KEY_ENTER) && !IsKeyHeld(KIT_KEY_ESCAPE)) {
   }
+  // The test watches this file while the program runs: flush at once.
   std::printf("pause ended\n");
+  std::fflush(stdout);
   WaitWithMessages(3000);
   std::printf("final wait ended\n");
+  std::fflush(stdout);
   return 0;
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The SDL backend under Xvfb: presents never faster than the display, keys
 # sent with xdotool are read, the screenshot equals the surface pixel for
-# pixel, and a close (SIGTERM) during a pause ends the run at once with 0.
+# pixel, a pause costs well under a core and still sees Enter, and a close
+# (SIGTERM) during a pause ends the run at once with 0.
 # Exit code 77 (skipped) where Xvfb, xdotool or ImageMagick is missing.
 set -u
 self="$(realpath "$0")"
@@ -61,6 +62,22 @@ rc=$?
 [ "$rc" -eq 0 ] || fail "exit code $rc after the close"
 grep -q "final wait ended" probe.out || fail "the run did not finish"
 grep -q "window closed" Log.txt || fail "the close is not in the log"
+# 2b. A pause costs almost nothing (its CPU share over 3 s, from
+#     /proc/PID/stat), and a key pressed during it is still seen.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$pid/stat"; }
+start_probe pause
+before="$(cpu_ticks)"; sleep 3; after="$(cpu_ticks)"
+share="$(awk -v t=$(( after - before )) -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.3f", t / hz / 3 }')"
+echo "CPU share of a core while paused for 3 s: $share"
+awk -v s="$share" 'BEGIN { exit !(s < 0.5) }' || fail "a pause takes $share of a core"
+xdotool windowfocus --sync "$wid"
+xdotool keydown Return; sleep 0.1; xdotool keyup Return
+for _ in $(seq 20); do grep -q "pause ended" probe.out && break; sleep 0.1; done
+grep -q "pause ended" probe.out || fail "Enter not seen during the pause"
+kill -TERM "$pid"
+wait_probe 2
+rc=$?
+[ "$rc" -eq 0 ] || fail "exit code $rc after the close"
 # 3. Hidden (unmapped): the sweep holds until the window is mapped again; a
 #    close while hidden ends the hold.
 start_probe hold

@@ -49,4 +49,9 @@ bool key_down(int scan_code) {
 
 void wait(int, bool) { pump(); }
 
+bool wait_for_event(int) {
+  pump();
+  return false;
+}
+
 }  // namespace kit::backend

@@ -174,6 +174,15 @@ void pump() {
   while (SDL_PollEvent(&e)) handle(e);
 }
 
+bool wait_for_event(int milliseconds) {
+  SDL_Event e;
+  // The wait pumps the events itself; only after one came can more be queued.
+  if (!SDL_WaitEventTimeout(&e, milliseconds)) return false;
+  handle(e);
+  pump();
+  return true;
+}
+
 bool key_down(int scan_code) {
   SDL_Scancode codes[2];
   if (!sdl_scancodes_for(scan_code, codes)) return false;
