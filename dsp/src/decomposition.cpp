@@ -40,6 +40,39 @@ void paired_leaf(int n, int split, double* a, int nw, const double* w, const dou
   }
 }
 
+#ifdef DSP_WIDE_PAIRS
+// A block of 64 doubles given its stage (kind a when split is set) and then
+// its four 8-point kernels without leaving the registers: after the stage,
+// quarter t of the block is held as its points (0, 1), (2, 3), (4, 5), (6, 7),
+// as the kernels take them. ws is the stage's level, w4 the kernels'.
+void stage_and_kernels8(int split, double* a, const double* ws, const double* w4) {
+  const int q = 16;
+  const Quad<cpx2> x0 = load_quad<cpx2>(a, q), x2 = load_quad<cpx2>(a + 4, q);
+  const Quad<cpx2> x4 = load_quad<cpx2>(a + 8, q), x6 = load_quad<cpx2>(a + 12, q);
+  Quad<cpx2> y0, y2, y4, y6;
+  if (split) {
+    y0 = first_end_a(x0, ws);
+    y2 = pair_a(x2, 2, ws);
+    y4 = second_end_a(x4, 8, ws);
+    y6 = mirror_pair_a(x6, 1, ws);
+  } else {
+    y0 = first_end_b(x0, 64, ws);
+    y2 = pair_b(x2, 2, 64, ws);
+    y4 = second_end_b(x4, 64, 8, ws);
+    y6 = mirror_pair_b(x6, 1, 64, ws);
+  }
+  const double h = w4[1];
+  wide_kernel8_a(a, {y0.a0, y2.a0, y4.a0, y6.a0}, h);
+  wide_kernel8_b(a + q, {y0.a1, y2.a1, y4.a1, y6.a1}, h, w4[2], w4[3]);
+  wide_kernel8_a(a + 2 * q, {y0.a2, y2.a2, y4.a2, y6.a2}, h);
+  const Block8 last = {y0.a3, y2.a3, y4.a3, y6.a3};
+  if (split)
+    wide_kernel8_a(a + 3 * q, last, h);
+  else
+    wide_kernel8_b(a + 3 * q, last, h, w4[2], w4[3]);
+}
+#endif
+
 }  // namespace
 
 void leaf_block(int n, int split, double* a, int nw, const double* w) {
@@ -47,8 +80,18 @@ void leaf_block(int n, int split, double* a, int nw, const double* w) {
   if (n == 512)
     paired_leaf<kernel16_a, kernel16_b, kernel16_a_two, kernel16_b_two>(n, split, a, nw, w, w4,
                                                                         twiddle_level(w, nw, 16));
-  else
+  else {
+#ifdef DSP_WIDE_PAIRS
+    const double* ws = twiddle_level(w, nw, 16);
+    const double* wb = twiddle_level(w, nw, 32);
+    stage_and_kernels8(1, a, ws, w4);
+    stage_and_kernels8(0, a + 64, wb, w4);
+    stage_and_kernels8(1, a + 128, ws, w4);
+    stage_and_kernels8(split, a + 192, split ? ws : wb, w4);
+#else
     paired_leaf<kernel8_a, kernel8_b, kernel8_a_two, kernel8_b_two>(256, split, a, nw, w, w4, w4);
+#endif
+  }
 }
 
 void small_block(int n, double* a, int nw, const double* w) {

@@ -44,8 +44,7 @@ inline Block8 load_block8(const double* a) { return {load2(a), load2(a + 4), loa
 
 // kernel8_a: the even points' sums in the first lanes, the odd points' in the
 // second.
-inline void wide_kernel8_a(double* a, double h) {
-  const Block8 z = load_block8(a);
+inline void wide_kernel8_a(double* a, const Block8& z, double h) {
   const cpx2 x0 = z.z01 + z.z45, x1 = z.z01 - z.z45, x2 = z.z23 + z.z67, x3 = z.z23 - z.z67;
   const cpx2 s0 = x0 + x2, s2 = x0 - x2;  // (e0, o0), (e2, o2)
   const cpx2 t1 = add_i(x1, x3), t3 = sub_i(x1, x3);
@@ -55,8 +54,7 @@ inline void wide_kernel8_a(double* a, double h) {
 
 // kernel8_b: (p0, p1), (p2, p3) and (m0, m1), (m2, m3) turned; m2 enters as
 // i*m2 so that one sum gives (ms, nd) and one difference (md, ns).
-inline void wide_kernel8_b(double* a, double h, double c2, double s2) {
-  const Block8 z = load_block8(a);
+inline void wide_kernel8_b(double* a, const Block8& z, double h, double c2, double s2) {
   const cpx2 p01 = add_i(z.z01, z.z45), p23 = add_i(z.z23, z.z67);
   const cpx2 m01 = sub_i(z.z01, z.z45), m23 = sub_i(z.z23, z.z67);
   const factor2 c = factors(c2, c2), s = factors(s2, s2);
@@ -240,7 +238,7 @@ void kernel4_bwd(double* a) { four_point<true>(a); }
 
 void kernel8_a(double* a, const double* w) {
 #ifdef DSP_WIDE_PAIRS
-  wide_kernel8_a(a, w[1]);
+  wide_kernel8_a(a, load_block8(a), w[1]);
 #else
   eight_a<cpx>(OneBlock{a}, w);
 #endif
@@ -248,7 +246,7 @@ void kernel8_a(double* a, const double* w) {
 
 void kernel8_b(double* a, const double* w) {
 #ifdef DSP_WIDE_PAIRS
-  wide_kernel8_b(a, w[1], w[2], w[3]);
+  wide_kernel8_b(a, load_block8(a), w[1], w[2], w[3]);
 #else
   eight_b<cpx>(OneBlock{a}, w);
 #endif

@@ -30,6 +30,11 @@ inline void store_quad(double* p, int q, P y0, P y1, P y2, P y3) {
   store(p + 3 * q, y3);
 }
 
+template <class P>
+inline void store_quad(double* p, int q, const Quad<P>& y) {
+  store_quad(p, q, y.a0, y.a1, y.a2, y.a3);
+}
+
 // Kind a: S0 +- S1 untouched, U = D0 + i*D1 and V = D0 - i*D1 left to turn.
 template <class P>
 struct ButterflyA {
@@ -37,8 +42,7 @@ struct ButterflyA {
 };
 
 template <class P>
-inline ButterflyA<P> butterfly_a(const double* p, int q) {
-  const Quad<P> x = load_quad<P>(p, q);
+inline ButterflyA<P> butterfly_a(const Quad<P>& x) {
   const P s0 = x.a0 + x.a2;
   const P d0 = x.a0 - x.a2;
   const P s1 = x.a1 + x.a3;
@@ -48,28 +52,47 @@ inline ButterflyA<P> butterfly_a(const double* p, int q) {
 
 // Kind b: P0 = A0 + i*A2, P1 = A0 - i*A2, P2 = A1 + i*A3, P3 = A1 - i*A3.
 template <class P>
-inline Quad<P> butterfly_b(const double* p, int q) {
-  const Quad<P> x = load_quad<P>(p, q);
+inline ButterflyA<P> butterfly_a(const double* p, int q) {
+  return butterfly_a(load_quad<P>(p, q));
+}
+
+template <class P>
+inline Quad<P> butterfly_b(const Quad<P>& x) {
   return {add_i(x.a0, x.a2), sub_i(x.a0, x.a2), add_i(x.a1, x.a3), sub_i(x.a1, x.a3)};
 }
 
-// The kind-a butterfly at j, U turned by (c1, s1) and V by (c3, s3)
-// conjugated. F is a double for one point, a factor pair for two.
-template <class P, class F>
-inline void step_a(double* a, int j, int q, F c1, F s1, F c3, F s3) {
-  const ButterflyA<P> b = butterfly_a<P>(a + j, q);
-  store_quad(a + j, q, b.sum, b.dif, turn(b.u, c1, s1), turn_conj(b.v, c3, s3));
+template <class P>
+inline Quad<P> butterfly_b(const double* p, int q) {
+  return butterfly_b(load_quad<P>(p, q));
 }
 
-// The kind-b butterfly at j, with the factors of its four values.
+// The kind-a butterfly on x, U turned by (c1, s1) and V by (c3, s3)
+// conjugated. F is a double for one point, a factor pair for two.
 template <class P, class F>
-inline void step_b(double* a, int j, int q, F c0, F s0, F c2, F s2, F c1, F s1, F c3, F s3) {
-  const Quad<P> p = butterfly_b<P>(a + j, q);
+inline Quad<P> turned_a(const Quad<P>& x, F c1, F s1, F c3, F s3) {
+  const ButterflyA<P> b = butterfly_a(x);
+  return {b.sum, b.dif, turn(b.u, c1, s1), turn_conj(b.v, c3, s3)};
+}
+
+template <class P, class F>
+inline void step_a(double* a, int j, int q, F c1, F s1, F c3, F s3) {
+  store_quad(a + j, q, turned_a(load_quad<P>(a + j, q), c1, s1, c3, s3));
+}
+
+// The kind-b butterfly, with the factors of its four values.
+template <class P, class F>
+inline Quad<P> turned_b(const Quad<P>& x, F c0, F s0, F c2, F s2, F c1, F s1, F c3, F s3) {
+  const Quad<P> p = butterfly_b(x);
   const P y0 = turn(p.a0, c0, s0);
   const P y2 = turn(p.a2, c2, s2);
   const P y1 = turn_conj(p.a1, c1, s1);
   const P y3 = turn_conj(p.a3, c3, s3);
-  store_quad(a + j, q, y0 + y2, y0 - y2, y1 + y3, y1 - y3);
+  return {y0 + y2, y0 - y2, y1 + y3, y1 - y3};
+}
+
+template <class P, class F>
+inline void step_b(double* a, int j, int q, F c0, F s0, F c2, F s2, F c1, F s1, F c3, F s3) {
+  store_quad(a + j, q, turned_b(load_quad<P>(a + j, q), c0, s0, c2, s2, c1, s1, c3, s3));
 }
 
 #ifdef DSP_WIDE_PAIRS
@@ -102,27 +125,44 @@ DSP_INLINE Entries entries_of(const double* w, int g, int n, bool other_end) {
   return f;
 }
 
-DSP_INLINE void pair_a(double* a, int g, int q, const double* w) {
+DSP_INLINE Quad<cpx2> pair_a(const Quad<cpx2>& x, int g, const double* w) {
   const Entries f = entries_of(w, g, 0, false);
-  step_a<cpx2>(a, 2 * g, q, f.c1, f.s1, f.c3, f.s3);
+  return turned_a(x, f.c1, f.s1, f.c3, f.s3);
+}
+
+DSP_INLINE Quad<cpx2> mirror_pair_a(const Quad<cpx2>& x, int g, const double* w) {
+  const Entries f = entries_of(w, g, 0, false);
+  return turned_a(x, reversed(f.s1), reversed(f.c1), reversed(f.s3), reversed(f.c3));
+}
+
+DSP_INLINE void pair_a(double* a, int g, int q, const double* w) {
+  store_quad(a + 2 * g, q, pair_a(load_quad<cpx2>(a + 2 * g, q), g, w));
 }
 
 DSP_INLINE void mirror_pair_a(double* a, int g, int q, const double* w) {
-  const Entries f = entries_of(w, g, 0, false);
-  step_a<cpx2>(a, q - 2 * g - 2, q, reversed(f.s1), reversed(f.c1), reversed(f.s3), reversed(f.c3));
+  double* p = a + q - 2 * g - 2;
+  store_quad(p, q, mirror_pair_a(load_quad<cpx2>(p, q), g, w));
 }
 
 // The same for kind b; the entries from the other end of the level run
 // downwards, so they come in the opposite order.
-DSP_INLINE void pair_b(double* a, int g, int n, int q, const double* w) {
+DSP_INLINE Quad<cpx2> pair_b(const Quad<cpx2>& x, int g, int n, const double* w) {
   const Entries f = entries_of(w, g, n, true);
-  step_b<cpx2>(a, 2 * g, q, f.c1, f.s1, reversed(f.d2), reversed(f.d1), f.c3, f.s3, reversed(f.d4), reversed(f.d3));
+  return turned_b(x, f.c1, f.s1, reversed(f.d2), reversed(f.d1), f.c3, f.s3, reversed(f.d4), reversed(f.d3));
+}
+
+DSP_INLINE Quad<cpx2> mirror_pair_b(const Quad<cpx2>& x, int g, int n, const double* w) {
+  const Entries f = entries_of(w, g, n, true);
+  return turned_b(x, f.d1, f.d2, reversed(f.s1), reversed(f.c1), f.d3, f.d4, reversed(f.s3), reversed(f.c3));
+}
+
+DSP_INLINE void pair_b(double* a, int g, int n, int q, const double* w) {
+  store_quad(a + 2 * g, q, pair_b(load_quad<cpx2>(a + 2 * g, q), g, n, w));
 }
 
 DSP_INLINE void mirror_pair_b(double* a, int g, int n, int q, const double* w) {
-  const Entries f = entries_of(w, g, n, true);
-  step_b<cpx2>(a, q - 2 * g - 2, q, f.d1, f.d2, reversed(f.s1), reversed(f.c1), f.d3, f.d4, reversed(f.s3),
-               reversed(f.c3));
+  double* p = a + q - 2 * g - 2;
+  store_quad(p, q, mirror_pair_b(load_quad<cpx2>(p, q), g, n, w));
 }
 
 // One factor for both points.
@@ -131,42 +171,57 @@ inline factor2 both(double f) { return factors(f, f); }
 // The ends of the block go with a neighbour of another form: butterfly 0
 // (nothing to turn) with 2, and h (pi/4 or pi/8) with the mirror h + 2 of
 // g = h/2 - 1. Both lanes run both forms; each keeps the results of its own.
-DSP_INLINE void ends_a(double* a, int h, int q, const double* w) {
-  ButterflyA<cpx2> b = butterfly_a<cpx2>(a, q);
-  cpx2 u = blend(b.u, turn(b.u, both(w[4]), both(w[5])));
-  cpx2 v = blend(b.v, turn_conj(b.v, both(w[6]), both(w[7])));
-  store_quad(a, q, b.sum, b.dif, u, v);
+DSP_INLINE Quad<cpx2> first_end_a(const Quad<cpx2>& x, const double* w) {
+  const ButterflyA<cpx2> b = butterfly_a(x);
+  const cpx2 u = blend(b.u, turn(b.u, both(w[4]), both(w[5])));
+  const cpx2 v = blend(b.v, turn_conj(b.v, both(w[6]), both(w[7])));
+  return {b.sum, b.dif, u, v};
+}
 
+DSP_INLINE Quad<cpx2> second_end_a(const Quad<cpx2>& x, int h, const double* w) {
   const double r = w[1];
   const double* f = w + 2 * h - 4;  // the entries of g = h/2 - 1
-  b = butterfly_a<cpx2>(a + h, q);
-  u = blend(turn45(b.u, r), turn(b.u, both(f[1]), both(f[0])));
-  v = blend(turn_m45(b.v, -r), turn_conj(b.v, both(f[3]), both(f[2])));
-  store_quad(a + h, q, b.sum, b.dif, u, v);
+  const ButterflyA<cpx2> b = butterfly_a(x);
+  const cpx2 u = blend(turn45(b.u, r), turn(b.u, both(f[1]), both(f[0])));
+  const cpx2 v = blend(turn_m45(b.v, -r), turn_conj(b.v, both(f[3]), both(f[2])));
+  return {b.sum, b.dif, u, v};
+}
+
+DSP_INLINE void ends_a(double* a, int h, int q, const double* w) {
+  store_quad(a, q, first_end_a(load_quad<cpx2>(a, q), w));
+  store_quad(a + h, q, second_end_a(load_quad<cpx2>(a + h, q), h, w));
 }
 
 // Kind b. Butterfly 0 adds i*turn45(p3) where the others add turn_conj(p3);
 // butterfly h subtracts its turned fourth value where the others add it, so
 // that value enters negated.
-DSP_INLINE void ends_b(double* a, int n, int h, int q, const double* w) {
+DSP_INLINE Quad<cpx2> first_end_b(const Quad<cpx2>& x, int n, const double* w) {
   const double r = w[1];
   const double* d = w + (n >> 1) - 4;  // the other end's entries of g = 1
-  Quad<cpx2> p = butterfly_b<cpx2>(a, q);
-  cpx2 y0 = blend(p.a0, turn(p.a0, both(w[4]), both(w[5])));
-  cpx2 y2 = blend(turn45(p.a2, r), turn(p.a2, both(d[1]), both(d[0])));
-  cpx2 y1 = blend(p.a1, turn_conj(p.a1, both(w[6]), both(w[7])));
-  cpx2 y3 = blend(times_i(turn45(p.a3, r)), turn_conj(p.a3, both(d[3]), both(d[2])));
-  store_quad(a, q, y0 + y2, y0 - y2, y1 + y3, y1 - y3);
+  const Quad<cpx2> p = butterfly_b(x);
+  const cpx2 y0 = blend(p.a0, turn(p.a0, both(w[4]), both(w[5])));
+  const cpx2 y2 = blend(turn45(p.a2, r), turn(p.a2, both(d[1]), both(d[0])));
+  const cpx2 y1 = blend(p.a1, turn_conj(p.a1, both(w[6]), both(w[7])));
+  const cpx2 y3 = blend(times_i(turn45(p.a3, r)), turn_conj(p.a3, both(d[3]), both(d[2])));
+  return {y0 + y2, y0 - y2, y1 + y3, y1 - y3};
+}
 
+DSP_INLINE Quad<cpx2> second_end_b(const Quad<cpx2>& x, int n, int h, const double* w) {
+  const int q = n >> 2;
   const double c8 = w[q], s8 = w[q + 1];
   const double* f = w + 2 * h - 4;   // the entries of g = h/2 - 1
   const double* e = w + (n >> 1) - 2 * h + 4;  // and those from the other end
-  p = butterfly_b<cpx2>(a + h, q);
-  y0 = turn(p.a0, factors(c8, e[0]), factors(s8, e[1]));
-  y2 = turn(p.a2, factors(s8, f[1]), factors(c8, f[0]));
-  y1 = blend(turn(p.a1, both(s8), both(c8)), turn_conj(p.a1, both(e[2]), both(e[3])));
-  y3 = blend(negated(turn(p.a3, both(c8), both(s8))), turn_conj(p.a3, both(f[3]), both(f[2])));
-  store_quad(a + h, q, y0 + y2, y0 - y2, y1 + y3, y1 - y3);
+  const Quad<cpx2> p = butterfly_b(x);
+  const cpx2 y0 = turn(p.a0, factors(c8, e[0]), factors(s8, e[1]));
+  const cpx2 y2 = turn(p.a2, factors(s8, f[1]), factors(c8, f[0]));
+  const cpx2 y1 = blend(turn(p.a1, both(s8), both(c8)), turn_conj(p.a1, both(e[2]), both(e[3])));
+  const cpx2 y3 = blend(negated(turn(p.a3, both(c8), both(s8))), turn_conj(p.a3, both(f[3]), both(f[2])));
+  return {y0 + y2, y0 - y2, y1 + y3, y1 - y3};
+}
+
+DSP_INLINE void ends_b(double* a, int n, int h, int q, const double* w) {
+  store_quad(a, q, first_end_b(load_quad<cpx2>(a, q), n, w));
+  store_quad(a + h, q, second_end_b(load_quad<cpx2>(a + h, q), n, h, w));
 }
 
 #endif
