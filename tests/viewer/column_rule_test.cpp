@@ -130,23 +130,34 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // The longest recording the layout sweeps has INT_MAX - (columns - 1)
-// frames; one frame more, which the kit still delivers, is refused as too
-// long before anything is drawn.
+// frames and is drawn (Escape after its first column); one frame more, which
+// the kit still delivers, is refused as too long before anything is drawn.
 TEST(RecordingLength, OneFramePastTheLayoutsBoundIsTooLong) {
-  ScratchDir dir;
-  const long long frames = 2147483647LL - (PLOT_WIDTH - LEFT_MARGIN - 1) + 1;
-  write_sparse_wav("1.wav", 1, frames, 0);
-  const RunResult r = run_viewer();
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.presents, 0);
-  EXPECT_NE(r.stderr_text.find("too long"), std::string::npos) << r.stderr_text;
-  EXPECT_NE(r.log.find("mapped from the file"), std::string::npos) << r.log;
-  EXPECT_TRUE(r.log.ends_with("\nshutdown\n")) << r.log;
+  const long long longest = 2147483647LL - (PLOT_WIDTH - LEFT_MARGIN - 1);
+  const struct {
+    long long frames;
+    int exit_code;
+    long presents;  // static picture, column 0, final frame
+  } cases[] = {{longest, 0, 3}, {longest + 1, 1, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.frames);
+    ScratchDir dir;
+    write_sparse_wav("1.wav", 1, c.frames, 0);
+    RunOptions options;
+    options.keys = {{KIT_KEY_ESCAPE, 2, 1L << 40}};
+    const RunResult r = run_viewer(options);
+    EXPECT_EQ(r.exit_code, c.exit_code);
+    EXPECT_EQ(r.presents, c.presents);
+    EXPECT_EQ(r.stderr_text.find("too long") != std::string::npos, c.exit_code == 1) << r.stderr_text;
+    EXPECT_NE(r.log.find("mapped from the file"), std::string::npos) << r.log;
+    EXPECT_TRUE(r.log.ends_with("\nshutdown\n")) << r.log;
+  }
 }
 
 // With the bound, a column draws its areas once however many blocks it holds;
 // at hop 1024 every column after the first holds exactly one block (the
-// first block needs 2048 frames).
+// first block needs 2048 frames), at hop 2047 the first block is column 1's
+// first frame.
 TEST(BoundedColumnWork, AreasDrawnPerColumn) {
   struct Case {
     int hop;
@@ -155,6 +166,7 @@ TEST(BoundedColumnWork, AreasDrawnPerColumn) {
   const Case cases[] = {
       {10000, {1, 1, 1, 1}},
       {1024, {0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+      {2047, {0, 1, 1, 1}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hop);

@@ -64,7 +64,9 @@ TEST(Scales, TimeDivisionFromTheLengthOfTheRecording) {
   const TimeCase cases[] = {
       {441, 1, "10msec/div", 441},          {4410, 4, "10msec/div", 110},
       {8820, 7, "100msec/div", 630},        {44100, 34, "100msec/div", 129},
-      {88200, 67, "1sec/div", 658},         {600 * 44100, 19985, "1minute/div", 132},
+      {88200, 67, "1sec/div", 658},         {881999, 667, "1sec/div", 66},
+      {882000, 667, "10sec/div", 661},      {8819999, 6662, "10sec/div", 66},
+      {8820000, 6662, "1minute/div", 397},  {600 * 44100, 19985, "1minute/div", 132},
       {0, 1, "10msec/div", 441},
   };
   for (const TimeCase& c : cases) {
@@ -91,6 +93,7 @@ TEST(Scales, TimeGridLinesFollowTheStep) {
   std::vector<int> every_column;
   for (int x = 40; x < 1364; ++x) every_column.push_back(x);
   const Case cases[] = {
+      {1, 0, {}},                  // the lowest rate
       {50, 5, {}},                 // div_px 0
       {100, 1, every_column},      // 1
       {66200, 100, {701, 1363}},   // 662
