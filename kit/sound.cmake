@@ -9,6 +9,7 @@ set(KIT_SOUND_SOURCES
   decode_parts.cpp
   decode_sndfile.cpp
   decode_vorbis.cpp
+  large_page_view.cpp
   map_guard.cpp
   pcm_buffer.cpp
   sndfile_view.cpp

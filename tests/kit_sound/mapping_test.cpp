@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "sound_fixture.h"
 
@@ -43,20 +44,55 @@ bool file_is_mapped(const std::string& path) {
   return false;
 }
 
+// Recordings from this size on are read through large pages; 0: all of them.
+constexpr std::size_t PLAIN = SIZE_MAX, LARGE = 0;
+const char* const THROUGH_LARGE_PAGES = ", read through 2 MiB pages";
+
 TEST_F(Mapping, MappedAndDecodedFramesAreIdentical) {
-  for (int format : {SF_FORMAT_WAV, SF_FORMAT_RF64}) {
-    for (int channels : {1, 2}) {
-      const std::vector<short> written = pattern16(20000, channels);
-      write_sound(dir + "/1.wav", format | SF_FORMAT_PCM_16, channels, 22050, written);
-      std::vector<short> mapped, decoded;
-      std::string log;
-      load_both(mapped, log, decoded);
-      EXPECT_NE(log.find("mapped from the file"), std::string::npos) << log;
-      EXPECT_TRUE(mapped == written);
-      EXPECT_TRUE(decoded == written);
-      kit::sound_release_all();
+  for (std::size_t large_from : {PLAIN, LARGE}) {
+    for (int format : {SF_FORMAT_WAV, SF_FORMAT_RF64}) {
+      for (int channels : {1, 2}) {
+        kit::sound_limits().large_page_bytes = large_from;
+        const std::vector<short> written = pattern16(20000, channels);
+        write_sound(dir + "/1.wav", format | SF_FORMAT_PCM_16, channels, 22050, written);
+        std::vector<short> mapped, decoded;
+        std::string log;
+        load_both(mapped, log, decoded);
+        EXPECT_NE(log.find("mapped from the file"), std::string::npos) << log;
+        EXPECT_EQ(log.find(THROUGH_LARGE_PAGES) != std::string::npos, large_from == LARGE) << log;
+        EXPECT_TRUE(mapped == written);
+        EXPECT_TRUE(decoded == written);
+        kit::sound_release_all();
+      }
     }
   }
+}
+
+// Through large pages a recording longer than the pages the kit holds at
+// once reads as the file holds it whatever the order: front to back, back to
+// front (every block copied again), and from two threads at once.
+TEST_F(Mapping, LongRecordingReadsTheSameThroughLargePagesInAnyOrder) {
+  kit::sound_limits().large_page_bytes = LARGE;
+  constexpr long long FRAMES = 15'000'000;  // 60 MB: several times what is held
+  const std::vector<short> written = pattern16(FRAMES, 2);
+  write_sound(dir + "/1.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, written);
+  const int handle = LoadSoundIntoMemory("1.wav");
+  ASSERT_GE(handle, 0);
+  ASSERT_NE(last_log_line().find(THROUGH_LARGE_PAGES), std::string::npos) << last_log_line();
+  const auto* samples = static_cast<const short*>(GetSoundSampleBuffer(handle));
+  const long long n = 2 * FRAMES;
+  const auto same = [&](long long from, long long to) { return std::equal(samples + from, samples + to, written.begin() + from); };
+  EXPECT_TRUE(same(0, n));
+  constexpr long long STEP = 1 << 19;
+  bool backwards = true;
+  for (long long to = n; to > 0; to -= STEP) backwards = backwards && same(std::max(0LL, to - STEP), to);
+  EXPECT_TRUE(backwards);
+  bool other_half = false;
+  std::thread other([&] { other_half = same(n / 2, n); });
+  const bool first_half = same(0, n / 2);
+  other.join();
+  EXPECT_TRUE(first_half);
+  EXPECT_TRUE(other_half);
 }
 
 TEST_F(Mapping, ReleaseUnmapsTheFile) {
@@ -108,10 +144,13 @@ TEST_F(Mapping, FileShortenedWhileMappedReadsAsSilenceAndIsReportedOnce) {
     long long frames_left;  // of the new content, a pattern of its own
   };
   for (const Rewrite& rewrite : {Rewrite{"truncated to nothing", -1}, Rewrite{"copied over, shorter", 30000},
-                                 Rewrite{"copied over, header only", 0}}) {
-    SCOPED_TRACE(rewrite.name);
-    struct sigaction before {};
+                                 Rewrite{"copied over, header only", 0}})
+  for (std::size_t large_from : {PLAIN, LARGE}) {
+    SCOPED_TRACE(rewrite.name + std::string(large_from == LARGE ? " through large pages" : ""));
+    kit::sound_limits().large_page_bytes = large_from;
+    struct sigaction before {}, before_segv {};
     sigaction(SIGBUS, nullptr, &before);
+    sigaction(SIGSEGV, nullptr, &before_segv);
     write_sound(dir + "/1.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 8000, pattern16(FRAMES, 2));
     const int handle = LoadSoundIntoMemory("1.wav");
     ASSERT_GE(handle, 0);
@@ -143,6 +182,37 @@ TEST_F(Mapping, FileShortenedWhileMappedReadsAsSilenceAndIsReportedOnce) {
     sigaction(SIGBUS, nullptr, &after);
     EXPECT_EQ(after.sa_flags & SA_SIGINFO, before.sa_flags & SA_SIGINFO);
     EXPECT_EQ(reinterpret_cast<void*>(after.sa_handler), reinterpret_cast<void*>(before.sa_handler));
+    sigaction(SIGSEGV, nullptr, &after);
+    EXPECT_EQ(after.sa_flags & SA_SIGINFO, before_segv.sa_flags & SA_SIGINFO);
+    EXPECT_EQ(reinterpret_cast<void*>(after.sa_handler), reinterpret_cast<void*>(before_segv.sa_handler));
+  }
+}
+
+// The frames are read-only through large pages as through the mapping: a
+// write ends the program, before or after the frames there were read, and so
+// does any other invalid access while the recording is held.
+TEST_F(Mapping, WritesAndOtherFaultsStillEndTheProgramThroughLargePages) {
+  write_sound(dir + "/1.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 8000, pattern16(5000, 2));
+  struct Access {
+    const char* name;
+    void (*touch)(volatile short* samples);
+  };
+  for (const Access& access : {Access{"write before reading", [](volatile short* s) { s[100] = 1; }},
+                               Access{"write after reading", [](volatile short* s) { s[100] = static_cast<short>(s[100] + 1); }},
+                               Access{"a page of no one's", [](volatile short*) {
+                                 void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+                                 (void)*static_cast<volatile int*>(page);
+                               }}}) {
+    SCOPED_TRACE(access.name);
+    EXPECT_EXIT(
+        {
+          kit::sound_limits().large_page_bytes = LARGE;
+          const int handle = LoadSoundIntoMemory("1.wav");
+          if (handle < 0) std::_Exit(3);
+          access.touch(const_cast<short*>(static_cast<const short*>(GetSoundSampleBuffer(handle))));
+          std::_Exit(0);
+        },
+        [](int status) { return WIFSIGNALED(status); }, "");
   }
 }
 

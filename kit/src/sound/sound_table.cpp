@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../log.h"
+#include "large_page_view.h"
 #include "map_guard.h"
 
 namespace kit {
@@ -39,7 +40,7 @@ SoundLimits& sound_limits() {
 void sound_release(Recording& recording) {
   if (recording.map_base) {
     map_guard_remove(recording.map_base);
-    munmap(recording.map_base, recording.map_length);
+    if (!large_page_view_close(recording.map_base)) munmap(recording.map_base, recording.map_length);
   }
   std::free(recording.owned);
   recording = Recording{};

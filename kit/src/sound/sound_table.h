@@ -23,6 +23,8 @@ struct SoundLimits {
   std::size_t spill_bytes = std::size_t{16} << 20;
   // Parts decoded at once for a recording past spill_bytes; 0: one per core.
   int decode_parts = 0;
+  // A mapped recording from this many bytes on is read through large pages.
+  std::size_t large_page_bytes = std::size_t{64} << 20;
 };
 SoundLimits& sound_limits();
 
@@ -35,7 +37,7 @@ struct Recording {
   int channels = 0;
   int sample_rate = 0;
   std::int16_t* owned = nullptr;  // freed with free()
-  void* map_base = nullptr;       // unmapped with munmap()
+  void* map_base = nullptr;       // unmapped with munmap(), or a large-page view
   std::size_t map_length = 0;
 };
 

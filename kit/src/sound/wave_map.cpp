@@ -8,6 +8,7 @@
 #include <string>
 
 #include "decoders.h"
+#include "large_page_view.h"
 #include "sndfile_view.h"
 
 namespace kit {
@@ -96,26 +97,37 @@ MapResult map_wave(const SoundFile& file, Decoded& out, std::string& why) {
   }
   if (!sndfile_agrees(file, static_cast<long long>(frames), why)) return MapResult::fall_back;
 
-  const std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
-  const std::uint64_t start = w.data_offset / page * page;
-  const std::uint64_t length = w.data_offset - start + frames * w.block_align;
-  void* base = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, file.fd, static_cast<off_t>(start));
-  if (base == MAP_FAILED) {
-    why = std::string("mmap failed (") + std::strerror(errno) + ")";
-    return MapResult::fall_back;
-  }
-  // The viewer reads the frames once, front to back.
-  madvise(base, length, MADV_SEQUENTIAL);
   Recording& r = out.recording;
-  r.map_base = base;
-  r.map_length = length;
-  r.frames = reinterpret_cast<const std::int16_t*>(static_cast<const unsigned char*>(base) +
-                                                   (w.data_offset - start));
+  const std::uint64_t data_bytes = frames * w.block_align;
+  LargePageView view;
+  const bool large = data_bytes >= sound_limits().large_page_bytes &&
+                     large_page_view_open(file.fd, static_cast<off_t>(w.data_offset), data_bytes, view);
+  if (large) {
+    r.map_base = view.region;
+    r.map_length = view.region_length;
+    r.frames = static_cast<const std::int16_t*>(view.data);
+  } else {
+    const std::uint64_t page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+    const std::uint64_t start = w.data_offset / page * page;
+    const std::uint64_t length = w.data_offset - start + data_bytes;
+    void* base = mmap(nullptr, length, PROT_READ, MAP_PRIVATE, file.fd, static_cast<off_t>(start));
+    if (base == MAP_FAILED) {
+      why = std::string("mmap failed (") + std::strerror(errno) + ")";
+      return MapResult::fall_back;
+    }
+    // The viewer reads the frames once, front to back.
+    madvise(base, length, MADV_SEQUENTIAL);
+    r.map_base = base;
+    r.map_length = length;
+    r.frames = reinterpret_cast<const std::int16_t*>(static_cast<const unsigned char*>(base) +
+                                                     (w.data_offset - start));
+  }
   r.frame_count = static_cast<long long>(frames);
   r.channels = w.channels;
   r.sample_rate = static_cast<int>(w.sample_rate);
   out.how = std::string("mapped from the file (16-bit PCM ") + (w.rf64 ? "RF64" : "RIFF") +
-            " WAVE, data at byte " + std::to_string(w.data_offset) + ")";
+            " WAVE, data at byte " + std::to_string(w.data_offset) + ")" +
+            (large ? ", read through 2 MiB pages" : "");
   out.notes = w.size_note;
   return MapResult::mapped;
 }

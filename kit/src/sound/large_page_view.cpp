@@ -1,0 +1,303 @@
+#include "large_page_view.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
+#include <semaphore.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include "map_guard.h"
+
+// Linux 6.1; older C libraries do not name it yet.
+#ifndef MADV_COLLAPSE
+#define MADV_COLLAPSE 25
+#endif
+
+namespace kit {
+namespace {
+
+constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
+// Bytes copied and moved at a time: the calls that move pages cost far more
+// than the bytes, so a block spans several large pages.
+constexpr std::size_t BLOCK = 4 * HUGE_PAGE;
+// Blocks held at once: resident anonymous memory of a view.
+constexpr int POOL = 5;
+// Blocks the view's thread keeps ready after the one being read.
+constexpr long AHEAD = 2;
+constexpr int VIEWS = 4;
+
+enum class Page : std::uint8_t { free, preparing, ready, placed };
+
+// Everything the handler reads is set up before `begin` is published and
+// torn down after it is cleared. `busy` keeps the handler (on any reading
+// thread) and the view's own thread apart; the slow copy ahead is done
+// outside it.
+struct View {
+  std::atomic<std::uintptr_t> begin{0};
+  std::uintptr_t end = 0;
+  int fd = -1;
+  off_t file_start = 0;        // file offset of the region's first byte
+  std::size_t file_bytes = 0;  // bytes of the file the region shows
+  char* pool = nullptr;        // the pages' staging places
+  std::size_t pool_length = 0;
+  Page state[POOL];
+  long holder[POOL];  // block a page holds (ready) or is at (placed)
+  long placed_at[POOL];
+  long placements = 0;
+  std::atomic_flag busy = ATOMIC_FLAG_INIT;
+  // The block a reader last entered; the thread readies the one after it.
+  std::atomic<long> reached{-1};
+  std::atomic<bool> stop{false};
+  sem_t wake;
+  pthread_t ahead;  // a plain thread: a program may end with a view open
+  bool running = false;
+};
+View views[VIEWS];
+int open_views = 0;
+void on_sigsegv(int signal_number, siginfo_t* info, void* context);
+ChainedHandler chain{SIGSEGV, on_sigsegv};
+
+char* staging(View& v, int page) { return v.pool + static_cast<std::size_t>(page) * BLOCK; }
+char* block_at(View& v, long b) {
+  return reinterpret_cast<char*>(v.begin.load(std::memory_order_relaxed)) + static_cast<std::size_t>(b) * BLOCK;
+}
+
+void lock(View& v) {
+  // The holder may be a thread of the same core: let it run.
+  while (v.busy.test_and_set(std::memory_order_acquire)) sched_yield();
+}
+void unlock(View& v) { v.busy.clear(std::memory_order_release); }
+
+// Moves a page between two places of ours; the place it leaves stays mapped
+// (empty), so no other mapping can ever land there.
+bool move_page(void* from, void* to) {
+  return mremap(from, BLOCK, BLOCK, MREMAP_MAYMOVE | MREMAP_FIXED | MREMAP_DONTUNMAP, to) != MAP_FAILED;
+}
+
+// The file's bytes of block b into a staging place: what cannot be read (the
+// file was shortened meanwhile) reads as zeros, and the kit says the file
+// changed.
+bool copy_block(View& v, long b, char* to) {
+  const std::size_t first = static_cast<std::size_t>(b) * BLOCK;
+  const std::size_t want = std::min(BLOCK, v.file_bytes - first);
+  std::size_t got = 0;
+  while (got < want) {
+    const ssize_t n = pread(v.fd, to + got, want - got, v.file_start + static_cast<off_t>(first + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got < want) map_guard_note_change(block_at(v, b) + got);
+  std::memset(to + got, 0, BLOCK - got);
+  // Read-only from here on, as a mapping of the file is.
+  return mprotect(to, BLOCK, PROT_READ) == 0;
+}
+
+// Under `busy`: a page to fill, never the one the thread is filling. A page
+// still placed goes back to its staging place, and its block is inaccessible
+// again before its bytes leave.
+int take_page(View& v) {
+  const long at = v.reached.load();
+  int best = -1;
+  for (int p = 0; p < POOL; ++p) {
+    if (v.state[p] == Page::free) return p;
+    if (v.state[p] == Page::placed && v.holder[p] != at &&
+        (best < 0 || v.placed_at[p] < v.placed_at[best]))
+      best = p;
+  }
+  for (int p = 0; p < POOL && best < 0; ++p) {
+    // A block readied but not read (the reader went elsewhere): given up.
+    if (v.state[p] == Page::ready) {
+      v.state[p] = Page::free;
+      return mprotect(staging(v, p), BLOCK, PROT_READ | PROT_WRITE) == 0 ? p : -1;
+    }
+  }
+  for (int p = 0; p < POOL && best < 0; ++p)
+    if (v.state[p] == Page::placed) best = p;
+  if (best < 0) return -1;
+  char* old = block_at(v, v.holder[best]);
+  if (mprotect(old, BLOCK, PROT_NONE) != 0 || !move_page(old, staging(v, best)) ||
+      mprotect(staging(v, best), BLOCK, PROT_READ | PROT_WRITE) != 0)
+    return -1;
+  v.state[best] = Page::free;
+  return best;
+}
+
+bool place(View& v, int p, long b) {
+  if (!move_page(staging(v, p), block_at(v, b))) return false;
+  v.state[p] = Page::placed;
+  v.holder[p] = b;
+  v.placed_at[p] = ++v.placements;
+  return true;
+}
+
+// Under `busy`, for a reader of block b that is not placed.
+bool bring_in(View& v, long b) {
+  for (int p = 0; p < POOL; ++p) {
+    if (v.state[p] == Page::placed && v.holder[p] == b) return true;  // filled meanwhile
+    if (v.state[p] == Page::ready && v.holder[p] == b) return place(v, p, b);
+  }
+  const int p = take_page(v);
+  if (p < 0) return false;
+  return copy_block(v, b, staging(v, p)) && place(v, p, b);
+}
+
+long block_count(const View& v) { return static_cast<long>((v.file_bytes + BLOCK - 1) / BLOCK); }
+
+// Keeps the blocks after the one last entered ready in staging places, so
+// that a reader going on only waits for a page to be moved in.
+void* run_ahead(void* view) {
+  View& v = *static_cast<View*>(view);
+  for (;;) {
+    while (sem_wait(&v.wake) != 0 && errno == EINTR) {
+    }
+    if (v.stop.load()) return nullptr;
+    for (long want = v.reached.load() + 1; want <= v.reached.load() + AHEAD && want < block_count(v); ++want) {
+      lock(v);
+      bool have = false;
+      for (int p = 0; p < POOL; ++p)
+        have = have || (v.state[p] != Page::free && v.holder[p] == want);
+      const int p = have ? -1 : take_page(v);
+      if (p >= 0) {
+        v.state[p] = Page::preparing;
+        v.holder[p] = want;
+      }
+      unlock(v);
+      if (p < 0) continue;
+      const bool copied = copy_block(v, want, staging(v, p));
+      lock(v);
+      v.state[p] = copied ? Page::ready : Page::free;
+      unlock(v);
+    }
+  }
+}
+
+#if defined(__x86_64__)
+constexpr bool CAN_TELL_WRITES = true;
+bool is_write(void* context) {
+  // Bit 1 of the page-fault error code: the access was a write.
+  return (static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_ERR] & 2) != 0;
+}
+#else
+// Without the fault's kind a write would be retried for ever: no views.
+constexpr bool CAN_TELL_WRITES = false;
+bool is_write(void*) { return true; }
+#endif
+
+void on_sigsegv(int, siginfo_t* info, void* context) {
+  const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  for (View& v : views) {
+    const std::uintptr_t begin = v.begin.load(std::memory_order_acquire);
+    if (begin == 0 || address < begin || address >= v.end) continue;
+    if (is_write(context)) break;
+    const long b = static_cast<long>((address - begin) / BLOCK);
+    lock(v);
+    const bool ok = bring_in(v, b);
+    unlock(v);
+    if (!ok) break;
+    v.reached.store(b);
+    sem_post(&v.wake);
+    return;
+  }
+  chain.pass_on(info, context);
+}
+
+// `length` bytes starting on a BLOCK boundary, inaccessible, reserving
+// address space only.
+char* reserve_aligned(std::size_t length) {
+  void* raw = mmap(nullptr, length + BLOCK, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const auto r = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t aligned = (r + BLOCK - 1) / BLOCK * BLOCK;
+  if (aligned > r) munmap(raw, aligned - r);
+  munmap(reinterpret_cast<void*>(aligned + length), r + BLOCK - aligned);
+  return reinterpret_cast<char*>(aligned);
+}
+
+// The pool's pages, each a whole 2 MiB page or nothing: with 4 KiB pages the
+// view would be slower than the plain mapping.
+char* large_pages(std::size_t length) {
+  char* pool = reserve_aligned(length);
+  if (pool == nullptr) return nullptr;
+  if (mprotect(pool, length, PROT_READ | PROT_WRITE) == 0 && madvise(pool, length, MADV_HUGEPAGE) == 0) {
+    for (std::size_t at = 0; at < length; at += HUGE_PAGE) pool[at] = 1;
+    if (madvise(pool, length, MADV_COLLAPSE) == 0) return pool;
+  }
+  munmap(pool, length);
+  return nullptr;
+}
+
+void release(View& v) {
+  if (v.running) {
+    v.stop.store(true);
+    sem_post(&v.wake);
+    pthread_join(v.ahead, nullptr);
+    v.running = false;
+  }
+  sem_destroy(&v.wake);
+  if (v.pool) munmap(v.pool, v.pool_length);
+  if (v.fd >= 0) close(v.fd);
+  v.pool = nullptr;
+  v.fd = -1;
+}
+
+}  // namespace
+
+bool large_page_view_open(int fd, off_t offset, std::size_t length, LargePageView& out) {
+  View* v = nullptr;
+  for (View& candidate : views)
+    if (candidate.begin.load() == 0 && candidate.pool == nullptr) v = &candidate;
+  if (!CAN_TELL_WRITES || v == nullptr || length == 0) return false;
+  const off_t lead = offset % static_cast<off_t>(sysconf(_SC_PAGESIZE));
+  v->file_start = offset - lead;
+  v->file_bytes = length + static_cast<std::size_t>(lead);
+  const std::size_t region_length = static_cast<std::size_t>(block_count(*v)) * BLOCK;
+  v->pool_length = POOL * BLOCK;
+  sem_init(&v->wake, 0, 0);
+  v->fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  v->pool = v->fd >= 0 ? large_pages(v->pool_length) : nullptr;
+  char* region = v->pool ? reserve_aligned(region_length) : nullptr;
+  if (region == nullptr || !chain.install()) {
+    if (region) munmap(region, region_length);
+    release(*v);
+    return false;
+  }
+  for (int p = 0; p < POOL; ++p) v->state[p] = Page::free;
+  v->placements = 0;
+  v->reached.store(-1);
+  v->stop.store(false);
+  v->end = reinterpret_cast<std::uintptr_t>(region) + region_length;
+  v->begin.store(reinterpret_cast<std::uintptr_t>(region), std::memory_order_release);
+  // Without the thread every block is copied when first read. Nothing is
+  // copied before the first read: until then the file may still change.
+  v->running = pthread_create(&v->ahead, nullptr, run_ahead, v) == 0;
+  ++open_views;
+  out.region = region;
+  out.region_length = region_length;
+  out.data = region + lead;
+  return true;
+}
+
+bool large_page_view_close(void* region) {
+  const auto begin = reinterpret_cast<std::uintptr_t>(region);
+  for (View& v : views) {
+    if (begin == 0 || v.begin.load() != begin) continue;
+    release(v);
+    v.begin.store(0, std::memory_order_release);
+    munmap(region, v.end - begin);
+    if (--open_views == 0) chain.uninstall();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace kit
