@@ -62,7 +62,9 @@ TimeScale time_scale(int frame_count, int sample_rate, int hop) {
 
 int frames_per_column(int frame_count) {
   const int columns = PLOT_WIDTH - LEFT_MARGIN;
-  const int hop = (frame_count + columns - 1) / columns;
+  // columns - 1 first: at the longest recording the run accepts, the sum is
+  // exactly INT_MAX, and frame_count + columns alone would pass it.
+  const int hop = (frame_count + (columns - 1)) / columns;
   return hop == 0 ? 1 : hop;
 }
 
