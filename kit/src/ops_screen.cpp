@@ -1,4 +1,5 @@
 // Window, screen, start-up and shutdown operations.
+#include <cstdio>
 #include <string>
 
 #include "backend.h"
@@ -35,6 +36,14 @@ bool valid_screen(int width, int height, int bits_per_pixel) {
 bool window_events_while_loading() {
   backend::pump();
   return state.closed;
+}
+
+// Without a window the run ends with -1: say why in the log and to the user
+// (without allocating: memory may be what is missing).
+int startup_failed(const char* what, const char* cause) {
+  log_line("PlatformStartup failed: %s%s", what, cause);
+  tell_user("no window can be opened: %s%s", what, cause);
+  return -1;
 }
 
 void log_screen(const char* when) {
@@ -104,22 +113,21 @@ int PlatformStartup() {
   const kit::ScreenSettings& s = state.screen;
   std::string font_file, cause;
   if (!kit::surface_create(state.surface, s.width, s.height)) {
-    kit::log_line("PlatformStartup failed: out of memory for a %dx%d surface", s.width, s.height);
-    return -1;
+    char size[64];
+    std::snprintf(size, sizeof size, "%dx%d surface", s.width, s.height);
+    return kit::startup_failed("out of memory for a ", size);
   }
   if (!kit::text_open(font_file, cause)) {
-    kit::log_line("PlatformStartup failed: no font: %s", cause.c_str());
     kit::surface_release(state.surface);
-    return -1;
+    return kit::startup_failed("no font: ", cause.c_str());
   }
   state.closed = false;
   state.hidden = false;
   state.presents = 0;
   if (!kit::backend::open(cause)) {
-    kit::log_line("PlatformStartup failed: no display: %s", cause.c_str());
     kit::text_close();
     kit::surface_release(state.surface);
-    return -1;
+    return kit::startup_failed("no display: ", cause.c_str());
   }
   state.started = true;
   kit::set_load_window_events(&kit::window_events_while_loading);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The SDL backend under Xvfb: presents never faster than the display, keys
-# sent with xdotool are read, the screenshot equals the surface pixel for
-# pixel, a pause costs well under a core and still sees Enter, and a close
+# The SDL backend under Xvfb: presents never faster than the display and
+# the screenshot equal to the surface pixel for pixel, through the window's
+# own surface (no GPU here) and through a GL renderer asked for by name; keys
+# sent with xdotool are read; no display ends start-up with -1 and a message; a pause costs well under a core and still sees Enter, and a close
 # (SIGTERM) during a pause ends the run at once with 0.
 # Exit code 77 (skipped) where Xvfb, xdotool or ImageMagick is missing.
 set -u
@@ -18,7 +19,7 @@ fail() { echo "FAIL: $*"; cat probe.out 2>/dev/null; exit 1; }
 preload="$(xvfb_preload "$probe")"
 
 start_probe() {
-  rm -f ready surface.ppm
+  rm -f ready surface.ppm Log.txt
   LD_PRELOAD="$preload" KIT_PROBE_MODE="$1" "$probe" >probe.out 2>&1 &
   pid=$!
   wid="$(xvfb_window 10)"
@@ -34,16 +35,34 @@ wait_probe() {
   wait "$pid"
 }
 
-# 1. Rate, screenshot, keys.
-start_probe keys
-rate="$(sed -n 's/^presents per second: //p' probe.out)"
-echo "presents per second over 120 presents: $rate"
-awk -v r="$rate" 'BEGIN { exit !(r > 0 && r <= 66) }' || fail "presents faster than 66 per second: $rate"
+# 0. No display: start-up fails with -1 and says so.
+DISPLAY=:65535 LD_PRELOAD="$preload" "$probe" >probe.out 2>&1
+rc=$?
+[ "$rc" -eq 255 ] || fail "exit code $rc without a display, want -1 (255)"
+grep -q "^spectrogram: no window can be opened: no display: " probe.out || fail "no message without a display"
 
-import -window "$wid" shot.png || fail "no screenshot"
-differing="$(compare -metric AE shot.png surface.ppm null: 2>&1)"
-echo "pixels differing from the surface: $differing"
-[ "$differing" = "0" ] || fail "the screenshot differs from the surface"
+# 1. Rate and screenshot, shown through a GL renderer asked for by name, then
+#    as without a GPU; keys.
+check_rate_and_screenshot() {
+  rate="$(sed -n 's/^presents per second: //p' probe.out)"
+  echo "$1: presents per second over 120 presents: $rate"
+  awk -v r="$rate" 'BEGIN { exit !(r > 0 && r <= 66) }' || fail "$1: presents faster than 66 per second: $rate"
+  import -window "$wid" shot.png || fail "$1: no screenshot"
+  differing="$(compare -metric AE shot.png surface.ppm null: 2>&1)"
+  echo "$1: pixels differing from the surface: $differing"
+  [ "$differing" = "0" ] || fail "$1: the screenshot differs from the surface"
+}
+SDL_RENDER_DRIVER=opengl start_probe keys
+grep -q "renderer opengl" Log.txt || fail "no GL renderer when asked for: $(grep startup Log.txt)"
+check_rate_and_screenshot "GL renderer"
+kill -TERM "$pid"
+wait_probe 2
+
+start_probe keys
+if ! ls /dev/dri/card* /dev/dri/renderD* >/dev/null 2>&1; then
+  grep -q "window surface" Log.txt || fail "without a GPU not shown through the window's surface: $(grep startup Log.txt)"
+fi
+check_rate_and_screenshot "$(sed -n 's/^startup: display driver \([^,]*, [^,]*\),.*/\1/p' Log.txt)"
 
 xdotool windowfocus --sync "$wid"
 xdotool keydown space;  sleep 0.5; xdotool keyup space;  sleep 0.2

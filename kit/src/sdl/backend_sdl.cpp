@@ -1,9 +1,14 @@
 // The SDL2 display backend: one window titled "spectrogram", not resizable,
-// showing the surface through an XRGB8888 streaming texture.
+// showing the surface through an XRGB8888 streaming texture where a GPU
+// renders, else through the window's own surface.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <system_error>
 
 
 #include "backend.h"
@@ -28,6 +33,85 @@ bool make_texture(std::string& cause) {
   return texture != nullptr;
 }
 
+// Without a GPU a renderer is GL on a software rasteriser, which takes more
+// CPU than the whole sweep, much memory, and time before the first frame;
+// the window's own surface (an X shared-memory image) shows the surface for
+// a fraction of that. A renderer driver asked for by name is used as asked.
+bool renderer_asked() {
+  const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  return driver && *driver;
+}
+
+bool gpu_device_present() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("renderD", 0) == 0 || name.rfind("card", 0) == 0) return true;
+  }
+  return false;
+}
+
+// The name of the rasteriser behind a GL renderer when it is a software one.
+const char* software_gl_name() {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0)
+    return nullptr;
+  using GetString = const unsigned char* (*)(unsigned);
+  constexpr unsigned GL_RENDERER_NAME = 0x1F01;
+  const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* name = get_string ? get_string(GL_RENDERER_NAME) : nullptr;
+  if (!name) return nullptr;
+  const char* text = reinterpret_cast<const char*>(name);
+  for (const char* software : {"llvmpipe", "softpipe", "swrast"})
+    if (std::strstr(text, software)) return software;
+  return nullptr;
+}
+
+bool check_window_surface(std::string& cause) {
+  if (SDL_GetWindowSurface(window)) return true;
+  cause = std::string("no window surface: ") + SDL_GetError();
+  return false;
+}
+
+// Full screen shows the surface scaled to the display, keeping its shape,
+// centred, as a renderer's logical size does.
+SDL_Rect fitted(int width, int height, int out_width, int out_height) {
+  SDL_Rect r{0, 0, out_width, out_height};
+  if (static_cast<long>(width) * out_height > static_cast<long>(out_width) * height) {
+    r.h = static_cast<int>(static_cast<long>(height) * out_width / width);
+    r.y = (out_height - r.h) / 2;
+  } else {
+    r.w = static_cast<int>(static_cast<long>(width) * out_height / height);
+    r.x = (out_width - r.w) / 2;
+  }
+  return r;
+}
+
+void present_on_window_surface() {
+  SDL_Surface* target = SDL_GetWindowSurface(window);
+  Surface& s = state.surface;
+  if (!target) {
+    log_line("PresentFrame: no window surface: %s", SDL_GetError());
+    return;
+  }
+  if (target->w == s.width && target->h == s.height) {
+    SDL_ConvertPixels(s.width, s.height, SDL_PIXELFORMAT_XRGB8888, s.pixels.data(), s.width * 4,
+                      target->format->format, target->pixels, target->pitch);
+  } else {
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+        s.pixels.data(), s.width, s.height, 32, s.width * 4, SDL_PIXELFORMAT_XRGB8888);
+    if (!source) {
+      log_line("PresentFrame: %s", SDL_GetError());
+      return;
+    }
+    SDL_Rect area = fitted(s.width, s.height, target->w, target->h);
+    SDL_FillRect(target, nullptr, 0);
+    SDL_BlitScaled(source, nullptr, target, &area);
+    SDL_FreeSurface(source);
+  }
+  SDL_UpdateWindowSurface(window);
+}
+
 Uint32 fullscreen_flag(bool windowed) { return windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP; }
 
 void mark_closed(const char* how) {
@@ -48,6 +132,10 @@ void handle(const SDL_Event& e) {
       case SDL_WINDOWEVENT_HIDDEN: state.hidden = true; break;
       case SDL_WINDOWEVENT_RESTORED:
       case SDL_WINDOWEVENT_SHOWN: state.hidden = false; break;
+      case SDL_WINDOWEVENT_EXPOSED:
+        // The window's surface still holds the last frame shown.
+        if (!renderer && !state.closed) SDL_UpdateWindowSurface(window);
+        break;
       default: break;
     }
   }
@@ -96,6 +184,7 @@ std::string driver_name() {
   SDL_RendererInfo info{};
   std::string name = video ? video : "?";
   if (renderer && SDL_GetRendererInfo(renderer, &info) == 0) name += std::string(", renderer ") + info.name;
+  else if (window) name += ", window surface";
   return name;
 }
 
@@ -111,16 +200,24 @@ bool open(std::string& cause) {
   if (window) {
     // The window is on the screen from here on, so it can be lost from here on.
     watch_x11_display();
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    const bool asked = renderer_asked();
+    if (asked || gpu_device_present()) {
+      renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
+      if (!renderer) log_line("no renderer (%s): the window's own surface shows the frames", SDL_GetError());
+    }
+    if (const char* software = renderer && !asked ? software_gl_name() : nullptr) {
+      log_line("the renderer is GL on %s: the window's own surface shows the frames", software);
+      SDL_DestroyRenderer(renderer);
+      renderer = nullptr;
+    }
+    // A window surface of its own, not a texture on a renderer made for it.
+    if (!renderer) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   }
   if (!window) {
     cause = std::string("no window: ") + SDL_GetError();
-  } else if (!renderer) {
-    cause = std::string("no renderer: ") + SDL_GetError();
-  } else if (make_texture(cause)) {
+  } else if (renderer ? make_texture(cause) : check_window_surface(cause)) {
     // Full screen shows the surface scaled to the display, keeping its shape.
-    SDL_RenderSetLogicalSize(renderer, s.width, s.height);
+    if (renderer) SDL_RenderSetLogicalSize(renderer, s.width, s.height);
     watch_x11_display();  // a GL renderer may have made the window anew
     pacer_start(pacer, s.refresh_rate);
     return true;
@@ -148,8 +245,8 @@ void close() {
 bool resize(std::string& cause) {
   const ScreenSettings& s = state.screen;
   SDL_SetWindowSize(window, s.width, s.height);
-  if (!make_texture(cause)) return false;
-  SDL_RenderSetLogicalSize(renderer, s.width, s.height);
+  if (!(renderer ? make_texture(cause) : check_window_surface(cause))) return false;
+  if (renderer) SDL_RenderSetLogicalSize(renderer, s.width, s.height);
   SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   pacer_start(pacer, s.refresh_rate);
   return true;
@@ -162,10 +259,14 @@ void set_windowed(bool windowed) {
 
 void present() {
   const Surface& s = state.surface;
-  SDL_UpdateTexture(texture, nullptr, s.pixels.data(), s.width * 4);
-  SDL_RenderClear(renderer);
-  SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-  SDL_RenderPresent(renderer);
+  if (renderer) {
+    SDL_UpdateTexture(texture, nullptr, s.pixels.data(), s.width * 4);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_RenderPresent(renderer);
+  } else {
+    present_on_window_surface();
+  }
   pacer_after_present(pacer);
 }
 
