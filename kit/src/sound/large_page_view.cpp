@@ -57,6 +57,7 @@ struct View {
   // The block a reader last entered; the thread readies the one after it.
   std::atomic<long> reached{-1};
   std::atomic<bool> stop{false};
+  std::atomic<bool> started{false};
   sem_t wake;
   pthread_t ahead;  // a plain thread: a program may end with a view open
   bool running = false;
@@ -140,15 +141,17 @@ bool place(View& v, int p, long b) {
   return true;
 }
 
-// Under `busy`, for a reader of block b that is not placed.
+// Under `busy`, for a reader of block b that is not placed. A block the
+// thread is still copying is copied again: waiting for a thread that may
+// share the reader's core can take far longer.
 bool bring_in(View& v, long b) {
   for (int p = 0; p < POOL; ++p) {
-    if (v.state[p] == Page::placed && v.holder[p] == b) return true;  // filled meanwhile
-    if (v.state[p] == Page::ready && v.holder[p] == b) return place(v, p, b);
+    if (v.holder[p] != b) continue;
+    if (v.state[p] == Page::placed) return true;  // filled meanwhile
+    if (v.state[p] == Page::ready) return place(v, p, b);
   }
   const int p = take_page(v);
-  if (p < 0) return false;
-  return copy_block(v, b, staging(v, p)) && place(v, p, b);
+  return p >= 0 && copy_block(v, b, staging(v, p)) && place(v, p, b);
 }
 
 long block_count(const View& v) { return static_cast<long>((v.file_bytes + BLOCK - 1) / BLOCK); }
@@ -271,20 +274,30 @@ bool large_page_view_open(int fd, off_t offset, std::size_t length, LargePageVie
     release(*v);
     return false;
   }
-  for (int p = 0; p < POOL; ++p) v->state[p] = Page::free;
+  for (int p = 0; p < POOL; ++p) {
+    v->state[p] = Page::free;
+    v->holder[p] = -1;
+  }
   v->placements = 0;
   v->reached.store(-1);
   v->stop.store(false);
+  v->started.store(false);
   v->end = reinterpret_cast<std::uintptr_t>(region) + region_length;
   v->begin.store(reinterpret_cast<std::uintptr_t>(region), std::memory_order_release);
-  // Without the thread every block is copied when first read. Nothing is
-  // copied before the first read: until then the file may still change.
+  // Without the thread every block is copied when first read.
   v->running = pthread_create(&v->ahead, nullptr, run_ahead, v) == 0;
   ++open_views;
   out.region = region;
   out.region_length = region_length;
   out.data = region + lead;
   return true;
+}
+
+void large_page_view_expect_reading(const void* region) {
+  for (View& v : views) {
+    if (region == nullptr || v.begin.load() != reinterpret_cast<std::uintptr_t>(region)) continue;
+    if (!v.started.exchange(true)) sem_post(&v.wake);
+  }
 }
 
 bool large_page_view_close(void* region) {

@@ -29,6 +29,9 @@ struct LargePageView {
 // descriptor. False (nothing held) when large pages cannot be had here: the
 // caller then maps the file as usual.
 bool large_page_view_open(int fd, off_t offset, std::size_t length, LargePageView& out);
+// The frames are about to be read: the thread copies the first blocks now.
+// Nothing is copied before, since until then the file may still change.
+void large_page_view_expect_reading(const void* region);
 // False for a region that is not a view (nothing done).
 bool large_page_view_close(void* region);
 

@@ -87,5 +87,7 @@ long long GetSoundFrameCount(int handle) {
 const void* GetSoundSampleBuffer(int handle) {
   kit::log_open();
   const kit::Recording* recording = kit::find(handle);
-  return recording ? recording->frames : nullptr;
+  if (!recording) return nullptr;
+  kit::large_page_view_expect_reading(recording->map_base);
+  return recording->frames;
 }
