@@ -56,7 +56,8 @@ void draw_line(Surface& s, int x1, int y1, int x2, int y2, std::uint32_t colour)
   long long q_lo = 0, q_hi = minor;
   clip_steps(min0, min_step, min_limit, q_lo, q_hi);
   if (q_lo > q_hi) return;
-  if (minor > 0) {
+  // With no minor offset clipped away every step stays: q runs in [0, minor].
+  if (minor > 0 && (q_lo > 0 || q_hi < minor)) {
     // q(i) >= q_lo  <=>  2 i minor >= 2 major q_lo - major
     // q(i) <= q_hi  <=>  2 i minor <  2 major (q_hi + 1) - major
     const Wide two_minor = Wide(2) * minor, two_major = Wide(2) * major;
@@ -69,9 +70,12 @@ void draw_line(Surface& s, int x1, int y1, int x2, int y2, std::uint32_t colour)
 
   // Exact Bresenham state at step lo, then the usual incremental walk.
   const long long two_major = 2 * major, two_minor = 2 * minor;
-  const Wide num = Wide(two_minor) * lo + major;
-  long long q = static_cast<long long>(floor_div(num, two_major));
-  long long rem = static_cast<long long>(num - Wide(q) * two_major);
+  long long q = 0, rem = major;  // at step 0
+  if (lo > 0) {
+    const Wide num = Wide(two_minor) * lo + major;
+    q = static_cast<long long>(floor_div(num, two_major));
+    rem = static_cast<long long>(num - Wide(q) * two_major);
+  }
   long long x = x_major ? x1 + sx * lo : x1 + sx * q;
   long long y = x_major ? y1 + sy * q : y1 + sy * lo;
   const long long major_dx = x_major ? sx : 0, major_dy = x_major ? 0 : sy;
