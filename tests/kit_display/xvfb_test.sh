@@ -26,6 +26,8 @@ start_probe() {
   [ -n "$wid" ] || fail "no window titled spectrogram"
   for _ in $(seq 300); do [ -f ready ] && break; sleep 0.1; done
   [ -f ready ] || fail "the probe never got ready"
+  # The window as it is once ready (a GL renderer may have made it anew).
+  wid="$(xvfb_window 10)"
 }
 
 # Ends within the given seconds, or the test fails (a hang).

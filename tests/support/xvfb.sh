@@ -44,7 +44,14 @@ xvfb_preload() {
 }
 
 # Prints the id of the visible window titled "spectrogram", waiting up to the
-# given seconds; prints nothing when none appears.
+# given seconds; prints nothing when none appears. A search fails when a
+# window goes away under it (a GL renderer makes its window anew): search
+# again.
 xvfb_window() {
-  timeout "$1" xdotool search --sync --onlyvisible --name '^spectrogram$' | head -1
+  local end=$(( SECONDS + $1 )) wid
+  while [ "$SECONDS" -lt "$end" ]; do
+    wid="$(xdotool search --onlyvisible --name '^spectrogram$' 2>/dev/null | head -1)"
+    if [ -n "$wid" ]; then echo "$wid"; return; fi
+    sleep 0.1
+  done
 }
