@@ -28,7 +28,8 @@ start_program() {
   pid=$!
   wid="$(xvfb_window 20)"
   if [ -z "$wid" ]; then
-    echo "no window"; kill "$pid"; wait "$pid"; exit 1
+    kill "$pid" 2>/dev/null; wait "$pid"
+    echo "no window (exit code $?)"; cat stderr.txt; cat Log.txt 2>/dev/null; exit 1
   fi
 }
 
