@@ -20,14 +20,13 @@ namespace {
 // Longest text one call draws, in bytes; a longer one is cut.
 constexpr int TEXT_LIMIT = 1024;
 
-enum class Draw { failed, skip, draw };
-
-// Once the window is closed nothing drawn can be seen any more: the calls
-// succeed without touching the surface, so that the run ends at once.
-Draw ready_to_draw(const char* operation) {
-  if (!kit::require_started(operation)) return Draw::failed;
+// -1: refused; 0: succeed without drawing; 1: draw. Once the window is
+// closed nothing drawn can be seen any more: the calls succeed without
+// touching the surface, so that the run ends at once.
+int ready_to_draw(const char* operation) {
+  if (!kit::require_started(operation)) return -1;
   if (state.hidden) kit::hold_while_hidden();
-  return state.closed ? Draw::skip : Draw::draw;
+  return state.closed ? 0 : 1;
 }
 
 }  // namespace
@@ -52,8 +51,7 @@ int ClearTarget(const void* area) {
     if (r) kit::trace_add("ClearTarget(%d,%d,%d,%d)", r[0], r[1], r[2], r[3]);
     else kit::trace_add("ClearTarget(null)");
   }
-  const Draw ready = ready_to_draw("ClearTarget");
-  if (ready != Draw::draw) return ready == Draw::failed ? -1 : 0;
+  if (const int ready = ready_to_draw("ClearTarget"); ready <= 0) return ready;
   if (r) kit::fill_rect(state.surface, r[0], r[1], r[2], r[3], kit::SURFACE_BLACK);
   else std::fill(state.surface.pixels.begin(), state.surface.pixels.end(), kit::SURFACE_BLACK);
   return 0;
@@ -68,8 +66,7 @@ int DrawLineSegment(int x1, int y1, int x2, int y2, KitColor colour, int thickne
   kit::log_open();
   if (kit::trace_on)
     kit::trace_add("DrawLineSegment(%d,%d,%d,%d,0x%08x,%d)", x1, y1, x2, y2, colour, thickness);
-  const Draw ready = ready_to_draw("DrawLineSegment");
-  if (ready != Draw::draw) return ready == Draw::failed ? -1 : 0;
+  if (const int ready = ready_to_draw("DrawLineSegment"); ready <= 0) return ready;
   kit::draw_line(state.surface, x1, y1, x2, y2, colour);
   return 0;
 }
@@ -79,8 +76,7 @@ int DrawRectangle(int x1, int y1, int x2, int y2, KitColor colour, int filled, i
   if (kit::trace_on)
     kit::trace_add("DrawRectangle(%d,%d,%d,%d,0x%08x,%d,%d)", x1, y1, x2, y2, colour, filled,
                    thickness);
-  const Draw ready = ready_to_draw("DrawRectangle");
-  if (ready != Draw::draw) return ready == Draw::failed ? -1 : 0;
+  if (const int ready = ready_to_draw("DrawRectangle"); ready <= 0) return ready;
   if (filled) kit::fill_rect(state.surface, x1, y1, x2, y2, colour);
   else kit::outline_rect(state.surface, x1, y1, x2, y2, colour);
   return 0;
@@ -102,8 +98,7 @@ int DrawTextFormatted(int x, int y, KitColor colour, const char* format, ...) {
     kit::log_line("DrawTextFormatted: %s", format ? "the text cannot be formatted" : "no format");
     return -1;
   }
-  const Draw ready = ready_to_draw("DrawTextFormatted");
-  if (ready != Draw::draw) return ready == Draw::failed ? -1 : 0;
+  if (const int ready = ready_to_draw("DrawTextFormatted"); ready <= 0) return ready;
   kit::text_draw(state.surface, x, y, colour, text);
   return 0;
 }

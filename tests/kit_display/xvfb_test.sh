@@ -2,8 +2,9 @@
 # The SDL backend under Xvfb: presents never faster than the display and
 # the screenshot equal to the surface pixel for pixel, through the window's
 # own surface (no GPU here) and through a GL renderer asked for by name; keys
-# sent with xdotool are read; no display ends start-up with -1 and a message; a pause costs well under a core and still sees Enter, and a close
-# (SIGTERM) during a pause ends the run at once with 0.
+# sent with xdotool are read; no display ends start-up with -1 and a message;
+# a pause costs well under a core and still sees Enter, and a close (SIGTERM)
+# during a pause ends the run at once with 0.
 # Exit code 77 (skipped) where Xvfb, xdotool or ImageMagick is missing.
 set -u
 self="$(realpath "$0")"
