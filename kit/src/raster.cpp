@@ -1,7 +1,12 @@
 #include "raster.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kit {
 namespace {
@@ -27,6 +32,21 @@ void clip_steps(long long start, int step, long long limit, long long& lo, long 
     lo = std::max(lo, start - limit + 1);
     hi = std::min(hi, start);
   }
+}
+
+// n pixels from p on set to colour. At -O2 std::fill of 32-bit values stays
+// one 4-byte store per pixel, which made clearing the spectrum areas about
+// ten times slower than 16-byte stores.
+void fill_run(std::uint32_t* p, long long n, std::uint32_t colour) {
+#if defined(__SSE2__)
+  for (; n > 0 && (reinterpret_cast<std::uintptr_t>(p) & 15) != 0; --n) *p++ = colour;
+  const __m128i v = _mm_set1_epi32(static_cast<int>(colour));
+  for (; n >= 8; n -= 8, p += 8) {
+    _mm_store_si128(reinterpret_cast<__m128i*>(p), v);
+    _mm_store_si128(reinterpret_cast<__m128i*>(p + 4), v);
+  }
+#endif
+  for (; n > 0; --n) *p++ = colour;
 }
 
 }  // namespace
@@ -105,8 +125,7 @@ void fill_rect(Surface& s, long long x1, long long y1, long long x2, long long y
   y2 = std::min(y2, static_cast<long long>(s.height));
   if (x1 >= x2 || y1 >= y2) return;
   for (long long y = y1; y < y2; ++y) {
-    std::uint32_t* row = s.pixels.data() + y * s.width;
-    std::fill(row + x1, row + x2, colour);
+    fill_run(s.pixels.data() + y * s.width + x1, x2 - x1, colour);
   }
 }
 

@@ -183,6 +183,22 @@ TEST(Rectangles, FilledCoversNeitherRightColumnNorBottomRow) {
   }
 }
 
+// Rows are filled in wide stores once aligned: every start (an odd width puts
+// rows at every alignment) and every width up to a few stores.
+TEST(Rectangles, FilledRowsOfEveryStartAndWidth) {
+  for (int left = 0; left < 20; ++left) {
+    for (int width = 0; width <= 17; ++width) {
+      SCOPED_TRACE(testing::Message() << "left " << left << ", width " << width);
+      kit::Surface s = blank(37, 6);
+      kit::fill_rect(s, left, 1, left + width, 5, INK);
+      Pixels want;
+      for (int y = 1; y < 5; ++y)
+        for (int x = left; x < left + width; ++x) want.insert({x, y});
+      ASSERT_EQ(inked(s), want);
+    }
+  }
+}
+
 TEST(Rectangles, OutlineIsTheEdgeOfTheFilledArea) {
   for (const RectCase& c : RECTS) {
     SCOPED_TRACE(c.name);
