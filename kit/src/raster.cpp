@@ -34,6 +34,26 @@ void clip_steps(long long start, int step, long long limit, long long& lo, long 
   }
 }
 
+// The walk moves a pixel pointer: one row or column along the major axis a
+// step, one across when the remainder passes 2 major. It draws p and the
+// `steps` pixels after it, and only ever points at pixels that are drawn.
+inline void walk(std::uint32_t* p, long long steps, long long major_stride,
+                 long long minor_stride, long long rem, long long two_minor, long long two_major,
+                 std::uint32_t colour) {
+  *p = colour;
+  for (; steps > 0; --steps) {
+    p += major_stride;
+    rem += two_minor;
+    if (rem >= two_major) {
+      rem -= two_major;
+      p += minor_stride;
+    }
+    *p = colour;
+  }
+}
+
+bool inside(int v, int limit) { return static_cast<unsigned>(v) < static_cast<unsigned>(limit); }
+
 // n pixels from p on set to colour. At -O2 std::fill of 32-bit values stays
 // one 4-byte store per pixel, which made clearing the spectrum areas about
 // ten times slower than 16-byte stores.
@@ -62,6 +82,16 @@ void draw_line(Surface& s, int x1, int y1, int x2, int y2, std::uint32_t colour)
   const long long major = x_major ? adx : ady;
   const long long minor = x_major ? ady : adx;
   if (major == 0 || s.width <= 0 || s.height <= 0) return;
+  const long long w = s.width;
+  const long long major_stride = x_major ? sx : sy * w;
+  const long long minor_stride = x_major ? sy * w : sx;
+  const long long two_major = 2 * major, two_minor = 2 * minor;
+  // Every pixel lies between the two ends: with both inside nothing is clipped.
+  if (inside(x1, s.width) && inside(x2, s.width) && inside(y1, s.height) && inside(y2, s.height)) {
+    walk(s.pixels.data() + y1 * w + x1, major - 1, major_stride, minor_stride, major, two_minor,
+         two_major, colour);
+    return;
+  }
 
   // Minor offset of step i: q(i) = floor((2 i minor + major) / (2 major)).
   long long lo = 0, hi = major - 1;
@@ -80,39 +110,25 @@ void draw_line(Surface& s, int x1, int y1, int x2, int y2, std::uint32_t colour)
   if (minor > 0 && (q_lo > 0 || q_hi < minor)) {
     // q(i) >= q_lo  <=>  2 i minor >= 2 major q_lo - major
     // q(i) <= q_hi  <=>  2 i minor <  2 major (q_hi + 1) - major
-    const Wide two_minor = Wide(2) * minor, two_major = Wide(2) * major;
-    const Wide first = ceil_div(two_major * q_lo - major, two_minor);
-    const Wide last = ceil_div(two_major * (q_hi + 1) - major, two_minor) - 1;
+    const Wide wide_minor = Wide(two_minor), wide_major = Wide(two_major);
+    const Wide first = ceil_div(wide_major * q_lo - major, wide_minor);
+    const Wide last = ceil_div(wide_major * (q_hi + 1) - major, wide_minor) - 1;
     if (first > lo) lo = static_cast<long long>(std::min<Wide>(first, Wide(hi) + 1));
     if (last < hi) hi = static_cast<long long>(std::max<Wide>(last, Wide(lo) - 1));
     if (lo > hi) return;
   }
 
   // Exact Bresenham state at step lo, then the usual incremental walk.
-  const long long two_major = 2 * major, two_minor = 2 * minor;
   long long q = 0, rem = major;  // at step 0
   if (lo > 0) {
     const Wide num = Wide(two_minor) * lo + major;
     q = static_cast<long long>(floor_div(num, two_major));
     rem = static_cast<long long>(num - Wide(q) * two_major);
   }
-  long long x = x_major ? x1 + sx * lo : x1 + sx * q;
-  long long y = x_major ? y1 + sy * q : y1 + sy * lo;
-  const long long major_dx = x_major ? sx : 0, major_dy = x_major ? 0 : sy;
-  const long long minor_dx = x_major ? 0 : sx, minor_dy = x_major ? sy : 0;
-  std::uint32_t* px = s.pixels.data();
-  const long long w = s.width;
-  for (long long i = lo; i <= hi; ++i) {
-    px[y * w + x] = colour;
-    x += major_dx;
-    y += major_dy;
-    rem += two_minor;
-    if (rem >= two_major) {
-      rem -= two_major;
-      x += minor_dx;
-      y += minor_dy;
-    }
-  }
+  const long long x = x_major ? x1 + sx * lo : x1 + sx * q;
+  const long long y = x_major ? y1 + sy * q : y1 + sy * lo;
+  walk(s.pixels.data() + y * w + x, hi - lo, major_stride, minor_stride, rem, two_minor, two_major,
+       colour);
 }
 
 void fill_rect(Surface& s, long long x1, long long y1, long long x2, long long y2,
