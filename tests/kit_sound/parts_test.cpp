@@ -69,19 +69,28 @@ TEST_P(Parts, DeliverExactlyThePlainDecode) {
   EXPECT_EQ(plain_log.find("temporary"), std::string::npos) << plain_log;
   ASSERT_GT(plain.size(), static_cast<std::size_t>(GetParam().rate));
 
-  const std::vector<short> parts = load(65536, 4, parts_log);
-  EXPECT_NE(parts_log.find("in 4 parts at once; frames kept in an unlinked temporary file in"),
-            std::string::npos)
-      << parts_log;
-  ASSERT_EQ(parts.size(), plain.size());
-  EXPECT_TRUE(parts == plain);
+  // The temporary files mapped, or read through large pages (a block then
+  // spans all four parts' files).
+  for (std::size_t large_from : {SIZE_MAX, std::size_t{0}}) {
+    SCOPED_TRACE(large_from == 0 ? "through large pages" : "mapped");
+    kit::sound_limits().large_page_bytes = large_from;
+    const char* const through_large_pages = ", read through 2 MiB pages";
+    const std::vector<short> parts = load(65536, 4, parts_log);
+    EXPECT_NE(parts_log.find("in 4 parts at once; frames kept in an unlinked temporary file in"),
+              std::string::npos)
+        << parts_log;
+    EXPECT_EQ(parts_log.find(through_large_pages) != std::string::npos, large_from == 0) << parts_log;
+    ASSERT_EQ(parts.size(), plain.size());
+    EXPECT_TRUE(parts == plain);
 
-  // One pass that moves from memory to the file part-way.
-  const std::vector<short> spilled = load(65536, 1, spilled_log);
-  EXPECT_NE(spilled_log.find("frames kept in an unlinked temporary file in"), std::string::npos)
-      << spilled_log;
-  EXPECT_EQ(spilled_log.find("parts"), std::string::npos) << spilled_log;
-  EXPECT_TRUE(spilled == plain);
+    // One pass that moves from memory to the file part-way.
+    const std::vector<short> spilled = load(65536, 1, spilled_log);
+    EXPECT_NE(spilled_log.find("frames kept in an unlinked temporary file in"), std::string::npos)
+        << spilled_log;
+    EXPECT_EQ(spilled_log.find(through_large_pages) != std::string::npos, large_from == 0) << spilled_log;
+    EXPECT_EQ(spilled_log.find("parts"), std::string::npos) << spilled_log;
+    EXPECT_TRUE(spilled == plain);
+  }
 }
 
 TEST_P(Parts, WithoutATemporaryFileStayInMemoryAndSaySo) {

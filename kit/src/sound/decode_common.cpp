@@ -3,6 +3,7 @@
 
 #include "decode_stop.h"
 #include "decoders.h"
+#include "large_page_view.h"
 #include "pcm_buffer.h"
 
 namespace kit {
@@ -51,9 +52,10 @@ void add_note(std::string& notes, const std::string& note) {
 }
 
 bool take_frames(PcmBuffer& buffer, int sample_rate, Decoded& out, std::string& cause) {
-  add_note(out.notes, buffer.storage_note());
   out.recording.sample_rate = sample_rate;
-  return buffer.hand_over(out.recording, cause);
+  const bool handed_over = buffer.hand_over(out.recording, cause);
+  add_note(out.notes, buffer.storage_note() + large_page_view_note(out.recording.map_base));
+  return handed_over;
 }
 
 }  // namespace kit

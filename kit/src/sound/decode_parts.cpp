@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "decode_stop.h"
+#include "large_page_view.h"
 #include "sound_table.h"
 #include "spill_file.h"
 
@@ -188,7 +189,8 @@ PartsResult decode_in_parts(const PartsPlan& plan, int parts, Recording& recordi
   for (const Part& part : list) lengths.push_back(static_cast<std::uint64_t>(part.delivered * frame_bytes));
   if (!map_one_after_another(files.data(), lengths.data(), files.size(), plan.channels, recording, why))
     return PartsResult::one_pass;
-  how = "in " + std::to_string(parts) + " parts at once; " + files[0].where();
+  how = "in " + std::to_string(parts) + " parts at once; " + files[0].where() +
+        large_page_view_note(recording.map_base);
   return PartsResult::done;
 }
 

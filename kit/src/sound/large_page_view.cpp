@@ -37,6 +37,14 @@ constexpr int VIEWS = 4;
 
 enum class Page : std::uint8_t { free, preparing, ready, placed };
 
+// Bytes [at, at + bytes) of the region come from `fd` at `file_offset`.
+struct Piece {
+  int fd;
+  off_t file_offset;
+  std::size_t at;
+  std::size_t bytes;
+};
+
 // Everything the handler reads is set up before `begin` is published and
 // torn down after it is cleared. `busy` keeps the handler (on any reading
 // thread) and the view's own thread apart; the slow copy ahead is done
@@ -44,9 +52,9 @@ enum class Page : std::uint8_t { free, preparing, ready, placed };
 struct View {
   std::atomic<std::uintptr_t> begin{0};
   std::uintptr_t end = 0;
-  int fd = -1;
-  off_t file_start = 0;        // file offset of the region's first byte
-  std::size_t file_bytes = 0;  // bytes of the file the region shows
+  Piece* pieces = nullptr;  // one after another; descriptors of our own
+  std::size_t piece_count = 0;
+  std::size_t file_bytes = 0;  // bytes the region shows
   char* pool = nullptr;        // the pages' staging places
   std::size_t pool_length = 0;
   Page state[POOL];
@@ -91,11 +99,19 @@ bool copy_block(View& v, long b, char* to) {
   const std::size_t first = static_cast<std::size_t>(b) * BLOCK;
   const std::size_t want = std::min(BLOCK, v.file_bytes - first);
   std::size_t got = 0;
-  while (got < want) {
-    const ssize_t n = pread(v.fd, to + got, want - got, v.file_start + static_cast<off_t>(first + got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
+  for (std::size_t k = 0; k < v.piece_count && got < want; ++k) {
+    const Piece& piece = v.pieces[k];
+    if (first + got >= piece.at + piece.bytes) continue;
+    const std::size_t from = first + got - piece.at;
+    const std::size_t end = got + std::min(want - got, piece.bytes - from);
+    while (got < end) {
+      const ssize_t n = pread(piece.fd, to + got, end - got,
+                              piece.file_offset + static_cast<off_t>(first + got - piece.at));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    if (got < end) break;
   }
   if (got < want) map_guard_note_change(block_at(v, b) + got);
   std::memset(to + got, 0, BLOCK - got);
@@ -248,44 +264,55 @@ void release(View& v) {
   }
   sem_destroy(&v.wake);
   if (v.pool) munmap(v.pool, v.pool_length);
-  if (v.fd >= 0) close(v.fd);
+  for (std::size_t k = 0; k < v.piece_count; ++k)
+    if (v.pieces[k].fd >= 0) close(v.pieces[k].fd);
+  delete[] v.pieces;
   v.pool = nullptr;
-  v.fd = -1;
+  v.pieces = nullptr;
+  v.piece_count = 0;
 }
 
-}  // namespace
-
-bool large_page_view_open(int fd, off_t offset, std::size_t length, LargePageView& out) {
+// A free view, or null.
+View* free_view() {
   View* v = nullptr;
   for (View& candidate : views)
-    if (candidate.begin.load() == 0 && candidate.pool == nullptr) v = &candidate;
-  if (!CAN_TELL_WRITES || v == nullptr || length == 0) return false;
-  const off_t lead = offset % static_cast<off_t>(sysconf(_SC_PAGESIZE));
-  v->file_start = offset - lead;
-  v->file_bytes = length + static_cast<std::size_t>(lead);
-  const std::size_t region_length = static_cast<std::size_t>(block_count(*v)) * BLOCK;
-  v->pool_length = POOL * BLOCK;
-  sem_init(&v->wake, 0, 0);
-  v->fd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  v->pool = v->fd >= 0 ? large_pages(v->pool_length) : nullptr;
-  char* region = v->pool ? reserve_aligned(region_length) : nullptr;
+    if (candidate.begin.load() == 0 && candidate.pool == nullptr && candidate.pieces == nullptr)
+      v = &candidate;
+  return CAN_TELL_WRITES ? v : nullptr;
+}
+
+// Opens `v` over its pieces (set up, descriptors dup'ed or -1); `lead` bytes
+// of the first piece come before the caller's data.
+bool open_view(View& v, std::size_t lead, LargePageView& out) {
+  v.file_bytes = 0;
+  bool have_all = true;
+  for (std::size_t k = 0; k < v.piece_count; ++k) {
+    v.pieces[k].at = v.file_bytes;
+    v.file_bytes += v.pieces[k].bytes;
+    have_all = have_all && v.pieces[k].fd >= 0;
+  }
+  const std::size_t region_length = static_cast<std::size_t>(block_count(v)) * BLOCK;
+  v.pool_length = POOL * BLOCK;
+  sem_init(&v.wake, 0, 0);
+  v.pool = have_all && v.file_bytes > lead ? large_pages(v.pool_length) : nullptr;
+  char* region = v.pool ? reserve_aligned(region_length) : nullptr;
   if (region == nullptr || !chain.install()) {
     if (region) munmap(region, region_length);
-    release(*v);
+    release(v);
     return false;
   }
   for (int p = 0; p < POOL; ++p) {
-    v->state[p] = Page::free;
-    v->holder[p] = -1;
+    v.state[p] = Page::free;
+    v.holder[p] = -1;
   }
-  v->placements = 0;
-  v->reached.store(-1);
-  v->stop.store(false);
-  v->started.store(false);
-  v->end = reinterpret_cast<std::uintptr_t>(region) + region_length;
-  v->begin.store(reinterpret_cast<std::uintptr_t>(region), std::memory_order_release);
+  v.placements = 0;
+  v.reached.store(-1);
+  v.stop.store(false);
+  v.started.store(false);
+  v.end = reinterpret_cast<std::uintptr_t>(region) + region_length;
+  v.begin.store(reinterpret_cast<std::uintptr_t>(region), std::memory_order_release);
   // Without the thread every block is copied when first read.
-  v->running = pthread_create(&v->ahead, nullptr, run_ahead, v) == 0;
+  v.running = pthread_create(&v.ahead, nullptr, run_ahead, &v) == 0;
   ++open_views;
   out.region = region;
   out.region_length = region_length;
@@ -293,11 +320,43 @@ bool large_page_view_open(int fd, off_t offset, std::size_t length, LargePageVie
   return true;
 }
 
+}  // namespace
+
+bool large_page_view_open(int fd, off_t offset, std::size_t length, LargePageView& out) {
+  View* v = free_view();
+  if (v == nullptr || length == 0) return false;
+  const off_t lead = offset % static_cast<off_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t bytes = length + static_cast<std::size_t>(lead);
+  v->pieces = new Piece[1]{{fcntl(fd, F_DUPFD_CLOEXEC, 0), offset - lead, 0, bytes}};
+  v->piece_count = 1;
+  return open_view(*v, static_cast<std::size_t>(lead), out);
+}
+
+bool large_page_view_open_files(const int* fds, const std::uint64_t* lengths, std::size_t count,
+                                LargePageView& out) {
+  View* v = free_view();
+  if (v == nullptr) return false;
+  v->pieces = new Piece[count];
+  for (std::size_t k = 0; k < count; ++k) {
+    if (lengths[k] == 0) continue;
+    const std::size_t bytes = static_cast<std::size_t>(lengths[k]);
+    v->pieces[v->piece_count++] = {fcntl(fds[k], F_DUPFD_CLOEXEC, 0), 0, 0, bytes};
+  }
+  return open_view(*v, 0, out);
+}
+
 void large_page_view_expect_reading(const void* region) {
   for (View& v : views) {
     if (region == nullptr || v.begin.load() != reinterpret_cast<std::uintptr_t>(region)) continue;
     if (!v.started.exchange(true)) sem_post(&v.wake);
   }
+}
+
+const char* large_page_view_note(const void* region) {
+  for (View& v : views)
+    if (region != nullptr && v.begin.load() == reinterpret_cast<std::uintptr_t>(region))
+      return ", read through 2 MiB pages";
+  return "";
 }
 
 bool large_page_view_close(void* region) {

@@ -16,6 +16,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 
 namespace kit {
 
@@ -29,10 +30,17 @@ struct LargePageView {
 // descriptor. False (nothing held) when large pages cannot be had here: the
 // caller then maps the file as usual.
 bool large_page_view_open(int fd, off_t offset, std::size_t length, LargePageView& out);
+// A view of several files one after another, file k giving its first
+// lengths[k] bytes (each but the last a multiple of the page size), as
+// map_one_after_another lays them out; `data` is the first file's byte 0.
+bool large_page_view_open_files(const int* fds, const std::uint64_t* lengths, std::size_t count,
+                                LargePageView& out);
 // The frames are about to be read: the thread copies the first blocks now.
 // Nothing is copied before, since until then the file may still change.
 void large_page_view_expect_reading(const void* region);
 // False for a region that is not a view (nothing done).
 bool large_page_view_close(void* region);
+// For the log: how the frames at `region` are read ("" for a plain mapping).
+const char* large_page_view_note(const void* region);
 
 }  // namespace kit

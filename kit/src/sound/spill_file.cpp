@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "large_page_view.h"
 #include "sound_table.h"
 
 namespace kit {
@@ -85,7 +86,15 @@ bool map_one_after_another(SpillFile* files, const std::uint64_t* lengths, std::
   recording.channels = channels;
   recording.frame_count =
       static_cast<long long>(total / (static_cast<std::size_t>(channels) * sizeof(std::int16_t)));
-  if (total > 0) {
+  std::vector<int> fds;
+  for (std::size_t k = 0; k < count; ++k) fds.push_back(files[k].fd_);
+  LargePageView view;
+  if (total >= sound_limits().large_page_bytes &&
+      large_page_view_open_files(fds.data(), lengths, count, view)) {
+    recording.map_base = view.region;
+    recording.map_length = view.region_length;
+    recording.frames = static_cast<const std::int16_t*>(view.data);
+  } else if (total > 0) {
     // A reservation first, then each file in its place within it.
     void* base = mmap(nullptr, total, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     std::size_t at = 0;

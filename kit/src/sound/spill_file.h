@@ -47,7 +47,9 @@ class SpillFile {
 
 // Maps `files` one after the other as one read-only region, file k giving
 // its first lengths[k] bytes (each but the last a multiple of the page size),
-// as the recording's frames; closes the files.
+// as the recording's frames; closes the files. From
+// sound_limits().large_page_bytes on the region is a large-page view
+// (large_page_view.h), as for a long WAVE file.
 [[nodiscard]] bool map_one_after_another(SpillFile* files, const std::uint64_t* lengths, std::size_t count,
                                          int channels, Recording& recording, std::string& why);
 

@@ -127,7 +127,7 @@ MapResult map_wave(const SoundFile& file, Decoded& out, std::string& why) {
   r.sample_rate = static_cast<int>(w.sample_rate);
   out.how = std::string("mapped from the file (16-bit PCM ") + (w.rf64 ? "RF64" : "RIFF") +
             " WAVE, data at byte " + std::to_string(w.data_offset) + ")" +
-            (large ? ", read through 2 MiB pages" : "");
+            large_page_view_note(r.map_base);
   out.notes = w.size_note;
   return MapResult::mapped;
 }
