@@ -2,8 +2,24 @@
 // carried through its stages and kernels while it is still in cache. The order
 // comes from a leaf counter instead of recursion.
 #include "fft_internal.h"
+#ifdef DSP_WIDE_PAIRS
+#include "final_order.h"
+#endif
 
 namespace {
+
+#ifndef DSP_WIDE_PAIRS
+// The portable builds' last pass is always in place, by the kernels above.
+struct InPlace {};
+inline void last_a(Points16, double* a, const double* w, InPlace) { kernel16_a(a, w); }
+inline void last_b(Points16, double* a, const double* w, InPlace) { kernel16_b(a, w); }
+inline void last_a_two(Points16, double* a, double* b, const double* w, InPlace) { kernel16_a_two(a, b, w); }
+inline void last_b_two(Points16, double* a, double* b, const double* w, InPlace) { kernel16_b_two(a, b, w); }
+inline void last_a(Points8, double* a, const double* w, InPlace) { kernel8_a(a, w); }
+inline void last_b(Points8, double* a, const double* w, InPlace) { kernel8_b(a, w); }
+inline void last_a_two(Points8, double* a, double* b, const double* w, InPlace) { kernel8_a_two(a, b, w); }
+inline void last_b_two(Points8, double* a, double* b, const double* w, InPlace) { kernel8_b_two(a, b, w); }
+#endif
 
 // The stage of a block of m doubles, of the kind the split flag names.
 inline void block_stage(int split, int m, double* block, int nw, const double* w) {
@@ -13,14 +29,12 @@ inline void block_stage(int split, int m, double* block, int nw, const double* w
     middle_stage_b(m, block, twiddle_level(w, nw, m / 2));
 }
 
-using Kernel = void (*)(double*, const double*);
-using KernelTwo = void (*)(double*, double*, const double*);
-
 // A leaf of n doubles whose own stage has run. Its quarters' stages come
-// first; then the kernels go two blocks of a kind at a time, the last
-// sub-quarter of each quarter taking the kind of its quarter's stage.
-template <Kernel KA, Kernel KB, KernelTwo KA2, KernelTwo KB2>
-void paired_leaf(int n, int split, double* a, int nw, const double* w, const double* wka, const double* wkb) {
+// first; then the kernels of K points go two blocks of a kind at a time, the
+// last sub-quarter of each quarter taking the kind of its quarter's stage.
+template <class K, class Last>
+void paired_leaf(int n, int split, double* a, int nw, const double* w, const double* wka, const double* wkb,
+                 Last last) {
   const int q = n >> 2;
   const int s = q >> 2;
   block_stage(1, q, a, nw, w);
@@ -28,15 +42,15 @@ void paired_leaf(int n, int split, double* a, int nw, const double* w, const dou
   block_stage(1, q, a + 2 * q, nw, w);
   block_stage(split, q, a + 3 * q, nw, w);
 
-  for (int t = 0; t < 4; t++) KA2(a + t * q, a + t * q + 2 * s, wka);
-  KB2(a + s, a + q + s, wkb);
-  KB2(a + 2 * q + s, a + 3 * q + s, wkb);
-  KA2(a + 3 * s, a + 2 * q + 3 * s, wka);
+  for (int t = 0; t < 4; t++) last_a_two(K{}, a + t * q, a + t * q + 2 * s, wka, last);
+  last_b_two(K{}, a + s, a + q + s, wkb, last);
+  last_b_two(K{}, a + 2 * q + s, a + 3 * q + s, wkb, last);
+  last_a_two(K{}, a + 3 * s, a + 2 * q + 3 * s, wka, last);
   if (split) {
-    KA(a + 3 * q + 3 * s, wka);
-    KB(a + q + 3 * s, wkb);
+    last_a(K{}, a + 3 * q + 3 * s, wka, last);
+    last_b(K{}, a + q + 3 * s, wkb, last);
   } else {
-    KB2(a + q + 3 * s, a + 3 * q + 3 * s, wkb);
+    last_b_two(K{}, a + q + 3 * s, a + 3 * q + 3 * s, wkb, last);
   }
 }
 
@@ -45,7 +59,8 @@ void paired_leaf(int n, int split, double* a, int nw, const double* w, const dou
 // its four 8-point kernels without leaving the registers: after the stage,
 // quarter t of the block is held as its points (0, 1), (2, 3), (4, 5), (6, 7),
 // as the kernels take them. ws is the stage's level, w4 the kernels'.
-void stage_and_kernels8(int split, double* a, const double* ws, const double* w4) {
+template <class Last>
+void stage_and_kernels8(int split, double* a, const double* ws, const double* w4, Last last) {
   const int q = 16;
   const Quad<cpx2> x0 = load_quad<cpx2>(a, q), x2 = load_quad<cpx2>(a + 4, q);
   const Quad<cpx2> x4 = load_quad<cpx2>(a + 8, q), x6 = load_quad<cpx2>(a + 12, q);
@@ -62,37 +77,39 @@ void stage_and_kernels8(int split, double* a, const double* ws, const double* w4
     y6 = mirror_pair_b(x6, 1, 64, ws);
   }
   const double h = w4[1];
-  wide_kernel8_a(a, {y0.a0, y2.a0, y4.a0, y6.a0}, h);
-  wide_kernel8_b(a + q, {y0.a1, y2.a1, y4.a1, y6.a1}, h, w4[2], w4[3]);
-  wide_kernel8_a(a + 2 * q, {y0.a2, y2.a2, y4.a2, y6.a2}, h);
-  const Block8 last = {y0.a3, y2.a3, y4.a3, y6.a3};
+  wide_kernel8_a(last.template block<8>(a), {y0.a0, y2.a0, y4.a0, y6.a0}, h);
+  wide_kernel8_b(last.template block<8>(a + q), {y0.a1, y2.a1, y4.a1, y6.a1}, h, w4[2], w4[3]);
+  wide_kernel8_a(last.template block<8>(a + 2 * q), {y0.a2, y2.a2, y4.a2, y6.a2}, h);
+  const Block8 z = {y0.a3, y2.a3, y4.a3, y6.a3};
   if (split)
-    wide_kernel8_a(a + 3 * q, last, h);
+    wide_kernel8_a(last.template block<8>(a + 3 * q), z, h);
   else
-    wide_kernel8_b(a + 3 * q, last, h, w4[2], w4[3]);
+    wide_kernel8_b(last.template block<8>(a + 3 * q), z, h, w4[2], w4[3]);
 }
 #endif
 
-}  // namespace
-
-void leaf_block(int n, int split, double* a, int nw, const double* w) {
+template <class Last>
+void leaf_of(int n, int split, double* a, int nw, const double* w, Last last) {
   const double* w4 = twiddle_level(w, nw, 4);
   if (n == 512)
-    paired_leaf<kernel16_a, kernel16_b, kernel16_a_two, kernel16_b_two>(n, split, a, nw, w, w4,
-                                                                        twiddle_level(w, nw, 16));
+    paired_leaf<Points16>(n, split, a, nw, w, w4, twiddle_level(w, nw, 16), last);
   else {
 #ifdef DSP_WIDE_PAIRS
     const double* ws = twiddle_level(w, nw, 16);
     const double* wb = twiddle_level(w, nw, 32);
-    stage_and_kernels8(1, a, ws, w4);
-    stage_and_kernels8(0, a + 64, wb, w4);
-    stage_and_kernels8(1, a + 128, ws, w4);
-    stage_and_kernels8(split, a + 192, split ? ws : wb, w4);
+    stage_and_kernels8(1, a, ws, w4, last);
+    stage_and_kernels8(0, a + 64, wb, w4, last);
+    stage_and_kernels8(1, a + 128, ws, w4, last);
+    stage_and_kernels8(split, a + 192, split ? ws : wb, w4, last);
 #else
-    paired_leaf<kernel8_a, kernel8_b, kernel8_a_two, kernel8_b_two>(256, split, a, nw, w, w4, w4);
+    paired_leaf<Points8>(256, split, a, nw, w, w4, w4, last);
 #endif
   }
 }
+
+}  // namespace
+
+void leaf_block(int n, int split, double* a, int nw, const double* w) { leaf_of(n, split, a, nw, w, InPlace{}); }
 
 void small_block(int n, double* a, int nw, const double* w) {
   const double* w4 = twiddle_level(w, nw, 4);
@@ -131,7 +148,10 @@ int tree_stage(int n, int j, int k, double* a, int nw, const double* w) {
   return split;
 }
 
-void recursive_stages(int n, double* a, int nw, const double* w) {
+namespace {
+
+template <class Last>
+void recursive_stages_of(int n, double* a, int nw, const double* w, Last last) {
   // Descent along the end of the array: the last block of each size is the
   // last quarter of a kind-a block.
   int m = n;
@@ -139,12 +159,16 @@ void recursive_stages(int n, double* a, int nw, const double* w) {
     m >>= 2;
     middle_stage_a(m, a + n - m, twiddle_level(w, nw, m / 4));
   }
-  leaf_block(m, 1, a + n - m, nw, w);
+  leaf_of(m, 1, a + n - m, nw, w, last);
 
   int k = 0;
   for (int j = n - m; j > 0; j -= m) {
     k++;
     const int split = tree_stage(m, j, k, a, nw, w);
-    leaf_block(m, split, a + j - m, nw, w);
+    leaf_of(m, split, a + j - m, nw, w, last);
   }
 }
+
+}  // namespace
+
+void recursive_stages(int n, double* a, int nw, const double* w) { recursive_stages_of(n, a, nw, w, InPlace{}); }

@@ -6,8 +6,34 @@
 
 namespace {
 
+#ifdef DSP_WIDE_PAIRS
+// From 128 to 1024 points the first stage writes a copy on the stack, the
+// other stages run on it and the last kernels store straight into natural
+// order (final_order.h), so no permutation pass runs. (Measured: 2-4 %
+// faster there; slower below, where the fixed costs weigh more, and no gain
+// above, where array and copy no longer both stay in the first-level cache.)
+constexpr int COPY_MIN = 256, COPY_MAX = 2048;
+
+template <bool Bwd>
+void via_copy(int n, double* a, int nw, const double* w) {
+  alignas(64) double copy[COPY_MAX];
+  first_stage<Bwd>(n, a, copy, twiddle_level(w, nw, n / 8));
+  const ToNaturalOrder<Bwd> last{a, copy, __builtin_ctz(n) - 1};
+  if (n > 512)
+    recursive_stages_of(n, copy, nw, w, last);
+  else
+    leaf_of(n, 1, copy, nw, w, last);
+}
+#endif
+
 template <bool Bwd>
 inline void core(int n, double* a, const int* work, int nw, const double* w) {
+#ifdef DSP_WIDE_PAIRS
+  if (n >= COPY_MIN && n <= COPY_MAX) {
+    via_copy<Bwd>(n, a, nw, w);
+    return;
+  }
+#endif
   if (n > 8) {
     if (n > 32) {
       const double* level = twiddle_level(w, nw, n / 8);

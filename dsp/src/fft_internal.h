@@ -42,6 +42,10 @@ void kernel4_fwd(double* a);
 void kernel4_bwd(double* a);
 void kernel2(double* a);
 
+// The size of a kernel, for choosing among the forms of the last pass.
+struct Points16 {};
+struct Points8 {};
+
 // Depth-first decomposition after the first split stage (decomposition.cpp).
 void recursive_stages(int n, double* a, int nw, const double* w);
 int tree_stage(int n, int j, int k, double* a, int nw, const double* w);

@@ -44,11 +44,11 @@ struct Pair {
   P u, v;
 };
 
-// Stores the first two points of butterfly g and returns u = x1 + i*x3 and
-// v = x1 - i*x3, still to be turned.
+// Reads butterfly g from in, stores its first two points in a and returns
+// u = x1 + i*x3 and v = x1 - i*x3, still to be turned.
 template <bool Bwd, class P = cpx>
-inline Pair<P> butterfly_top(double* a, int g, int q) {
-  const Sums<P> s = butterfly_sums<Bwd, P>(a + g, q);
+inline Pair<P> butterfly_top(const double* in, double* a, int g, int q) {
+  const Sums<P> s = butterfly_sums<Bwd, P>(in + g, q);
   store(a + g, s.x0 + s.x2);
   store(a + g + q, s.x0 - s.x2);
   return {add_i(s.x1, s.x3), sub_i(s.x1, s.x3)};
@@ -57,41 +57,42 @@ inline Pair<P> butterfly_top(double* a, int g, int q) {
 // Butterfly g with t1 = (c1.re, c1.im) and t3 = conj of the stored triple
 // angle pair c3.
 template <bool Bwd, class P>
-inline void butterfly(double* a, int g, int q, P t1, P c3) {
-  const Pair<P> uv = butterfly_top<Bwd, P>(a, g, q);
+inline void butterfly(const double* in, double* a, int g, int q, P t1, P c3) {
+  const Pair<P> uv = butterfly_top<Bwd, P>(in, a, g, q);
   store(a + g + 2 * q, mul(t1, uv.u));
   store(a + g + 3 * q, mul_conj(c3, uv.v));
 }
 
 // The mirror butterfly q - g: t1 = (c1.im, c1.re), t3 = (c3.im, -c3.re).
 template <bool Bwd, class P>
-inline void mirror_butterfly(double* a, int g, int q, P c1, P c3) {
-  butterfly<Bwd>(a, g, q, swap(c1), swap(c3));
+inline void mirror_butterfly(const double* in, double* a, int g, int q, P c1, P c3) {
+  butterfly<Bwd>(in, a, g, q, swap(c1), swap(c3));
 }
 
 // Butterflies j and j + 2 with factors t and c, and their mirrors.
 template <bool Bwd>
-inline void four_butterflies(double* a, int j, int q, cpx t1, cpx t3, cpx c1, cpx c3) {
+inline void four_butterflies(const double* in, double* a, int j, int q, cpx t1, cpx t3, cpx c1, cpx c3) {
 #ifdef DSP_WIDE_PAIRS
   const cpx2 f1 = join(t1, c1), f3 = join(t3, c3);
-  butterfly<Bwd>(a, j, q, f1, f3);
+  butterfly<Bwd>(in, a, j, q, f1, f3);
   // q - j - 2 comes first in memory.
-  mirror_butterfly<Bwd>(a, q - j - 2, q, reversed(f1), reversed(f3));
+  mirror_butterfly<Bwd>(in, a, q - j - 2, q, reversed(f1), reversed(f3));
 #else
-  butterfly<Bwd>(a, j, q, t1, t3);
-  butterfly<Bwd>(a, j + 2, q, c1, c3);
-  mirror_butterfly<Bwd>(a, q - j, q, t1, t3);
-  mirror_butterfly<Bwd>(a, q - j - 2, q, c1, c3);
+  butterfly<Bwd>(in, a, j, q, t1, t3);
+  butterfly<Bwd>(in, a, j + 2, q, c1, c3);
+  mirror_butterfly<Bwd>(in, a, q - j, q, t1, t3);
+  mirror_butterfly<Bwd>(in, a, q - j - 2, q, c1, c3);
 #endif
 }
 
+// From in to a (the same array or another one).
 template <bool Bwd>
-void first_stage(int n, double* a, const double* w) {
+void first_stage(int n, const double* in, double* a, const double* w) {
   const int h = n >> 3;
   const int q = 2 * h;
 
   {
-    const Pair<cpx> uv = butterfly_top<Bwd>(a, 0, q);
+    const Pair<cpx> uv = butterfly_top<Bwd>(in, a, 0, q);
     store(a + 2 * q, uv.u);
     store(a + 3 * q, uv.v);
   }
@@ -112,7 +113,7 @@ void first_stage(int n, double* a, const double* w) {
     t3 = scale(f3, c3 + n3);
     c1 = n1;
     c3 = n3;
-    four_butterflies<Bwd>(a, j, q, t1, t3, c1, c3);
+    four_butterflies<Bwd>(in, a, j, q, t1, t3, c1, c3);
   }
 
   // The upper neighbour of butterfly h - 2 is the angle pi/4: (r, r) for the
@@ -120,19 +121,19 @@ void first_stage(int n, double* a, const double* w) {
   const cpx rr = make(r, r);
   t1 = scale(f1, c1 + rr);
   t3 = scale(f3, c3 - rr);
-  butterfly<Bwd>(a, h - 2, q, t1, t3);
+  butterfly<Bwd>(in, a, h - 2, q, t1, t3);
 
   {
-    const Pair<cpx> uv = butterfly_top<Bwd>(a, h, q);
+    const Pair<cpx> uv = butterfly_top<Bwd>(in, a, h, q);
     store(a + h + 2 * q, turn45(uv.u, r));
     store(a + h + 3 * q, turn_m45(uv.v, -r));
   }
 
-  mirror_butterfly<Bwd>(a, h + 2, q, t1, t3);
+  mirror_butterfly<Bwd>(in, a, h + 2, q, t1, t3);
 }
 
 }  // namespace
 
-void first_stage_fwd(int n, double* a, const double* w) { first_stage<false>(n, a, w); }
+void first_stage_fwd(int n, double* a, const double* w) { first_stage<false>(n, a, a, w); }
 
-void first_stage_bwd(int n, double* a, const double* w) { first_stage<true>(n, a, w); }
+void first_stage_bwd(int n, double* a, const double* w) { first_stage<true>(n, a, a, w); }

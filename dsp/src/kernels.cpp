@@ -9,9 +9,14 @@
 #include "fft_internal.h"
 #ifdef DSP_WIDE_PAIRS
 #include "complex_pair_wide.h"
+#include "final_order.h"
 #endif
 
 namespace {
+
+// The kernel bodies are expanded where they run, so that the places of their
+// points are constants there and no block description goes through memory.
+#define DSP_KERNEL inline __attribute__((always_inline))
 
 // Complete 4-point transform; the backward one exchanges positions 1 and 3.
 template <bool Bwd>
@@ -27,12 +32,12 @@ inline void four_point(double* a) {
 #ifdef DSP_WIDE_PAIRS
 // Both closing butterflies of an 8-point kernel: e, o, e', o' of the first in
 // the first lanes of x, y, u, v, those of the second in the second lanes.
-inline void closing_butterflies(double* a, cpx2 x, cpx2 y, cpx2 u, cpx2 v) {
+// W puts the points where they go (final_order.h).
+template <class W>
+inline void closing_butterflies(W out, cpx2 x, cpx2 y, cpx2 u, cpx2 v) {
   const cpx2 s = x + y, d = x - y, p = add_i(u, v), m = sub_i(u, v);
-  store(a, low_points(s, d));
-  store(a + 8, high_points(s, d));
-  store(a + 4, low_points(p, m));
-  store(a + 12, high_points(p, m));
+  out.put_crossed(0, s, d);
+  out.put_crossed(2, p, m);
 }
 
 // Points 0..7 of the block in the registers (0, 1), (2, 3), (4, 5), (6, 7).
@@ -44,17 +49,19 @@ inline Block8 load_block8(const double* a) { return {load2(a), load2(a + 4), loa
 
 // kernel8_a: the even points' sums in the first lanes, the odd points' in the
 // second.
-inline void wide_kernel8_a(double* a, const Block8& z, double h) {
+template <class W>
+DSP_KERNEL void wide_kernel8_a(W out, const Block8& z, double h) {
   const cpx2 x0 = z.z01 + z.z45, x1 = z.z01 - z.z45, x2 = z.z23 + z.z67, x3 = z.z23 - z.z67;
   const cpx2 s0 = x0 + x2, s2 = x0 - x2;  // (e0, o0), (e2, o2)
   const cpx2 t1 = add_i(x1, x3), t3 = sub_i(x1, x3);
   const cpx2 s1 = blend(t1, turn45(t1, h)), s3 = blend(t3, turn45(t3, h));  // (e1, o1), (e3, o3)
-  closing_butterflies(a, low_points(s0, s1), high_points(s0, s1), low_points(s2, s3), high_points(s2, s3));
+  closing_butterflies(out, low_points(s0, s1), high_points(s0, s1), low_points(s2, s3), high_points(s2, s3));
 }
 
 // kernel8_b: (p0, p1), (p2, p3) and (m0, m1), (m2, m3) turned; m2 enters as
 // i*m2 so that one sum gives (ms, nd) and one difference (md, ns).
-inline void wide_kernel8_b(double* a, const Block8& z, double h, double c2, double s2) {
+template <class W>
+DSP_KERNEL void wide_kernel8_b(W out, const Block8& z, double h, double c2, double s2) {
   const cpx2 p01 = add_i(z.z01, z.z45), p23 = add_i(z.z23, z.z67);
   const cpx2 m01 = sub_i(z.z01, z.z45), m23 = sub_i(z.z23, z.z67);
   const factor2 c = factors(c2, c2), s = factors(s2, s2);
@@ -64,38 +71,53 @@ inline void wide_kernel8_b(double* a, const Block8& z, double h, double c2, doub
   const cpx2 n23 = blend(times_i(turn45(m23, h)), turn(m23, c, s));
   const cpx2 ps = q01 + q23, pd = q01 - q23;  // (ps, qs), (pd, qd)
   const cpx2 ms = n01 + n23, md = n01 - n23;  // (ms, nd), (md, ns)
-  closing_butterflies(a, low_points(ps, ms), high_points(ps, md), low_points(pd, md), high_points(pd, ms));
+  closing_butterflies(out, low_points(ps, ms), high_points(ps, md), low_points(pd, md), high_points(pd, ms));
 }
 #endif
 
 // Where a 16-point kernel finds its points: one block, or (wide builds) two
 // blocks of the same kind side by side, the same point of each in the two
 // halves of a register, so that each lane runs one block's formulas.
+#ifdef DSP_WIDE_PAIRS
+// The points read from a, put where W says.
+template <class W = InBlock>
+struct OneBlock {
+  const double* a;
+  W out;
+  DSP_PUT cpx get(int j) const { return load(a + 2 * j); }
+  DSP_PUT void put(int j, cpx z) const { out.put_moved(j, out.moved(z)); }
+};
+#else
 struct OneBlock {
   double* a;
   cpx get(int j) const { return load(a + 2 * j); }
   void put(int j, cpx z) const { store(a + 2 * j, z); }
 };
+#endif
 
 inline double spread(cpx, double f) { return f; }
 
 #ifdef DSP_WIDE_PAIRS
+template <class W = InBlock>
 struct TwoBlocks {
-  double* a;
-  double* b;
-  cpx2 get(int j) const { return join(load(a + 2 * j), load(b + 2 * j)); }
-  void put(int j, cpx2 z) const {
-    _mm_storeu_pd(a + 2 * j, _mm256_castpd256_pd128(z.v));
-    _mm_storeu_pd(b + 2 * j, _mm256_extractf128_pd(z.v, 1));
+  const double* a;
+  const double* b;
+  W out_a, out_b;
+  DSP_PUT cpx2 get(int j) const { return join(load(a + 2 * j), load(b + 2 * j)); }
+  DSP_PUT void put(int j, cpx2 z) const {
+    z = out_a.moved(z);
+    out_a.put_moved(j, low_point(z));
+    out_b.put_moved(j, high_point(z));
   }
 };
+
 
 inline factor2 spread(cpx2, double f) { return factors(f, f); }
 #endif
 
 // Stores e + o, e - o, e' + i*o', e' - i*o' at points j .. j + 3.
 template <class P, class Points>
-inline void closing_at(Points pts, int j, P e, P o, P e2, P o2) {
+DSP_KERNEL void closing_at(Points pts, int j, P e, P o, P e2, P o2) {
   pts.put(j, e + o);
   pts.put(j + 1, e - o);
   pts.put(j + 2, add_i(e2, o2));
@@ -105,7 +127,7 @@ inline void closing_at(Points pts, int j, P e, P o, P e2, P o2) {
 // p[j] = z[j] + i*z[j+H], m[j] = z[j] - i*z[j+H]: the first pass of the b
 // kernels, H being half the block.
 template <int H, class P, class Points>
-inline void split_halves(Points pts, P* p, P* m) {
+DSP_KERNEL void split_halves(Points pts, P* p, P* m) {
   for (int j = 0; j < H; j++) {
     const P lo = pts.get(j);
     const P hi = pts.get(j + H);
@@ -115,7 +137,7 @@ inline void split_halves(Points pts, P* p, P* m) {
 }
 
 template <class P, class Points>
-inline void sixteen_a(Points pts, const double* w) {
+DSP_KERNEL void sixteen_a(Points pts, const double* w) {
   const double h = w[1];
   const auto c2 = spread(P{}, w[2]);
   const auto s2 = spread(P{}, w[3]);
@@ -149,7 +171,7 @@ inline void sixteen_a(Points pts, const double* w) {
 }
 
 template <class P, class Points>
-inline void sixteen_b(Points pts, const double* w) {
+DSP_KERNEL void sixteen_b(Points pts, const double* w) {
   const double h = w[1];
   const auto c1 = spread(P{}, w[4]);
   const auto s1 = spread(P{}, w[5]);
@@ -187,7 +209,7 @@ inline void sixteen_b(Points pts, const double* w) {
 }
 
 template <class P, class Points>
-inline void eight_a(Points pts, const double* w) {
+DSP_KERNEL void eight_a(Points pts, const double* w) {
   const double h = w[1];
   P z[8];
   for (int j = 0; j < 8; j++) z[j] = pts.get(j);
@@ -204,7 +226,7 @@ inline void eight_a(Points pts, const double* w) {
 }
 
 template <class P, class Points>
-inline void eight_b(Points pts, const double* w) {
+DSP_KERNEL void eight_b(Points pts, const double* w) {
   const double h = w[1];
   const auto c2 = spread(P{}, w[2]);
   const auto s2 = spread(P{}, w[3]);
@@ -238,7 +260,7 @@ void kernel4_bwd(double* a) { four_point<true>(a); }
 
 void kernel8_a(double* a, const double* w) {
 #ifdef DSP_WIDE_PAIRS
-  wide_kernel8_a(a, load_block8(a), w[1]);
+  wide_kernel8_a(InBlock{a}, load_block8(a), w[1]);
 #else
   eight_a<cpx>(OneBlock{a}, w);
 #endif
@@ -246,25 +268,83 @@ void kernel8_a(double* a, const double* w) {
 
 void kernel8_b(double* a, const double* w) {
 #ifdef DSP_WIDE_PAIRS
-  wide_kernel8_b(a, load_block8(a), w[1], w[2], w[3]);
+  wide_kernel8_b(InBlock{a}, load_block8(a), w[1], w[2], w[3]);
 #else
   eight_b<cpx>(OneBlock{a}, w);
 #endif
 }
 
+#ifdef DSP_WIDE_PAIRS
+namespace {
+// The kernels of the last pass with their points put where Last says
+// (final_order.h): one block of a kind, or two at once.
+template <class Last>
+inline OneBlock<decltype(Last().template block<16>(nullptr))> one16(double* a, Last last) {
+  return {a, last.template block<16>(a)};
+}
+
+template <int K, class Last>
+inline TwoBlocks<decltype(Last().template block<K>(nullptr))> two(double* a, double* b, Last last) {
+  return {a, b, last.template block<K>(a), last.template block<K>(b)};
+}
+}  // namespace
+
+template <class Last>
+void last_a(Points16, double* a, const double* w, Last last) {
+  sixteen_a<cpx>(one16(a, last), w);
+}
+
+template <class Last>
+void last_b(Points16, double* a, const double* w, Last last) {
+  sixteen_b<cpx>(one16(a, last), w);
+}
+
+template <class Last>
+void last_a_two(Points16, double* a, double* b, const double* w, Last last) {
+  sixteen_a<cpx2>(two<16>(a, b, last), w);
+}
+
+template <class Last>
+void last_b_two(Points16, double* a, double* b, const double* w, Last last) {
+  sixteen_b<cpx2>(two<16>(a, b, last), w);
+}
+
+template <class Last>
+void last_a(Points8, double* a, const double* w, Last last) {
+  wide_kernel8_a(last.template block<8>(a), load_block8(a), w[1]);
+}
+
+template <class Last>
+void last_b(Points8, double* a, const double* w, Last last) {
+  wide_kernel8_b(last.template block<8>(a), load_block8(a), w[1], w[2], w[3]);
+}
+
+template <class Last>
+void last_a_two(Points8, double* a, double* b, const double* w, Last last) {
+  eight_a<cpx2>(two<8>(a, b, last), w);
+}
+
+template <class Last>
+void last_b_two(Points8, double* a, double* b, const double* w, Last last) {
+  eight_b<cpx2>(two<8>(a, b, last), w);
+}
+
+void kernel16_a(double* a, const double* w) { last_a(Points16{}, a, w, InPlace{}); }
+
+void kernel16_b(double* a, const double* w) { last_b(Points16{}, a, w, InPlace{}); }
+
+void kernel8_a_two(double* a, double* b, const double* w) { last_a_two(Points8{}, a, b, w, InPlace{}); }
+
+void kernel8_b_two(double* a, double* b, const double* w) { last_b_two(Points8{}, a, b, w, InPlace{}); }
+
+void kernel16_a_two(double* a, double* b, const double* w) { last_a_two(Points16{}, a, b, w, InPlace{}); }
+
+void kernel16_b_two(double* a, double* b, const double* w) { last_b_two(Points16{}, a, b, w, InPlace{}); }
+#else
 void kernel16_a(double* a, const double* w) { sixteen_a<cpx>(OneBlock{a}, w); }
 
 void kernel16_b(double* a, const double* w) { sixteen_b<cpx>(OneBlock{a}, w); }
 
-#ifdef DSP_WIDE_PAIRS
-void kernel8_a_two(double* a, double* b, const double* w) { eight_a<cpx2>(TwoBlocks{a, b}, w); }
-
-void kernel8_b_two(double* a, double* b, const double* w) { eight_b<cpx2>(TwoBlocks{a, b}, w); }
-
-void kernel16_a_two(double* a, double* b, const double* w) { sixteen_a<cpx2>(TwoBlocks{a, b}, w); }
-
-void kernel16_b_two(double* a, double* b, const double* w) { sixteen_b<cpx2>(TwoBlocks{a, b}, w); }
-#else
 namespace {
 // The one-block kernel on each block in turn.
 template <void (*K)(double*, const double*)>
