@@ -7,12 +7,12 @@
 namespace {
 
 #ifdef DSP_WIDE_PAIRS
-// From 128 to 1024 points the first stage writes a copy on the stack, the
+// From 128 to 2048 points the first stage writes a copy on the stack, the
 // other stages run on it and the last kernels store straight into natural
-// order (final_order.h), so no permutation pass runs. (Measured: 2-4 %
-// faster there; slower below, where the fixed costs weigh more, and no gain
-// above, where array and copy no longer both stay in the first-level cache.)
-constexpr int COPY_MIN = 256, COPY_MAX = 2048;
+// order (final_order.h), so no permutation pass runs. (Measured: 2-6 %
+// faster there; slower below, where the fixed costs weigh more, and much
+// slower above, where array and copy no longer fit the first-level cache.)
+constexpr int COPY_MIN = 256, COPY_MAX = 4096;
 
 template <bool Bwd>
 void via_copy(int n, double* a, int nw, const double* w) {
