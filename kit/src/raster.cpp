@@ -69,29 +69,41 @@ void fill_run(std::uint32_t* p, long long n, std::uint32_t colour) {
   for (; n > 0; --n) *p++ = colour;
 }
 
-}  // namespace
+// A line's axes: the major one is stepped once per pixel.
+struct Line {
+  int sx, sy;  // direction of x and of y, each -1 or 1
+  bool x_major;
+  long long major, minor;  // |d| along each axis
+  long long major_stride, minor_stride;  // pixel index steps
+};
 
-void draw_line(Surface& s, int x1, int y1, int x2, int y2, std::uint32_t colour) {
+Line line_of(const Surface& s, int x1, int y1, int x2, int y2) {
   const long long dx = static_cast<long long>(x2) - x1;
   const long long dy = static_cast<long long>(y2) - y1;
   const long long adx = dx < 0 ? -dx : dx;
   const long long ady = dy < 0 ? -dy : dy;
-  const int sx = dx < 0 ? -1 : 1;
-  const int sy = dy < 0 ? -1 : 1;
-  const bool x_major = adx >= ady;
-  const long long major = x_major ? adx : ady;
-  const long long minor = x_major ? ady : adx;
-  if (major == 0 || s.width <= 0 || s.height <= 0) return;
+  Line l;
+  l.sx = dx < 0 ? -1 : 1;
+  l.sy = dy < 0 ? -1 : 1;
+  l.x_major = adx >= ady;
+  l.major = l.x_major ? adx : ady;
+  l.minor = l.x_major ? ady : adx;
   const long long w = s.width;
-  const long long major_stride = x_major ? sx : sy * w;
-  const long long minor_stride = x_major ? sy * w : sx;
+  l.major_stride = l.x_major ? l.sx : l.sy * w;
+  l.minor_stride = l.x_major ? l.sy * w : l.sx;
+  return l;
+}
+
+// A line with an end outside the surface: only the steps inside are walked,
+// from the exact Bresenham state of the first of them.
+[[gnu::noinline]] void draw_clipped_line(Surface& s, int x1, int y1, int x2, int y2,
+                                         std::uint32_t colour) {
+  const Line l = line_of(s, x1, y1, x2, y2);
+  const long long major = l.major, minor = l.minor;
+  const int sx = l.sx, sy = l.sy;
+  const bool x_major = l.x_major;
+  if (major == 0 || s.width <= 0 || s.height <= 0) return;
   const long long two_major = 2 * major, two_minor = 2 * minor;
-  // Every pixel lies between the two ends: with both inside nothing is clipped.
-  if (inside(x1, s.width) && inside(x2, s.width) && inside(y1, s.height) && inside(y2, s.height)) {
-    walk(s.pixels.data() + y1 * w + x1, major - 1, major_stride, minor_stride, major, two_minor,
-         two_major, colour);
-    return;
-  }
 
   // Minor offset of step i: q(i) = floor((2 i minor + major) / (2 major)).
   long long lo = 0, hi = major - 1;
@@ -127,8 +139,23 @@ void draw_line(Surface& s, int x1, int y1, int x2, int y2, std::uint32_t colour)
   }
   const long long x = x_major ? x1 + sx * lo : x1 + sx * q;
   const long long y = x_major ? y1 + sy * q : y1 + sy * lo;
-  walk(s.pixels.data() + y * w + x, hi - lo, major_stride, minor_stride, rem, two_minor, two_major,
-       colour);
+  walk(s.pixels.data() + y * s.width + x, hi - lo, l.major_stride, l.minor_stride, rem, two_minor,
+       two_major, colour);
+}
+
+}  // namespace
+
+void draw_line(Surface& s, int x1, int y1, int x2, int y2, std::uint32_t colour) {
+  // Every pixel lies between the two ends: with both inside nothing is clipped.
+  if (!(inside(x1, s.width) && inside(x2, s.width) && inside(y1, s.height) &&
+        inside(y2, s.height))) {
+    draw_clipped_line(s, x1, y1, x2, y2, colour);
+    return;
+  }
+  const Line l = line_of(s, x1, y1, x2, y2);
+  if (l.major == 0) return;
+  walk(s.pixels.data() + static_cast<long long>(y1) * s.width + x1, l.major - 1, l.major_stride,
+       l.minor_stride, l.major, 2 * l.minor, 2 * l.major, colour);
 }
 
 void fill_rect(Surface& s, long long x1, long long y1, long long x2, long long y2,
