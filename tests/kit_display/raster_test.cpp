@@ -96,6 +96,26 @@ TEST(Lines, EveryOctantDrawsStartLeavesEndAndMatchesTheReference) {
   }
 }
 
+// Lines that step across once (or never): every direction, odd and even
+// lengths, the step at the middle.
+TEST(Lines, AtMostOneStepAcrossInEveryDirection) {
+  for (int major = 1; major <= 9; ++major) {
+    for (int across = 0; across <= 1; ++across) {
+      for (const auto& [ux, uy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+        for (const int side : {1, -1}) {
+          // Along (ux, uy), `across` pixels to one side of it.
+          const int x2 = 30 + ux * major + uy * across * side;
+          const int y2 = 20 + uy * major + ux * across * side;
+          SCOPED_TRACE(testing::Message() << "to " << x2 << "," << y2);
+          kit::Surface s = blank(64, 48);
+          kit::draw_line(s, 30, 20, x2, y2, INK);
+          ASSERT_EQ(inked(s), reference_line(30, 20, x2, y2));
+        }
+      }
+    }
+  }
+}
+
 TEST(Lines, KnownPixelsOfAShallowLine) {
   kit::Surface s = blank(8, 4);
   kit::draw_line(s, 0, 0, 4, 2, INK);
