@@ -10,6 +10,9 @@
 #ifdef DSP_WIDE_PAIRS
 #include "complex_pair_wide.h"
 #endif
+#ifdef DSP_QUAD_PAIRS
+#include "complex_quad.h"
+#endif
 
 namespace {
 
@@ -105,7 +108,31 @@ void first_stage(int n, const double* in, double* a, const double* w) {
   cpx t1 = c1;
   cpx t3 = c3;
   int k = 0;
-  for (int j = 2; j < h - 2; j += 4) {
+  int j = 2;
+#ifdef DSP_QUAD_PAIRS
+  // Two steps of the loop below at a time (all but the last: their number is
+  // odd): butterflies j .. j + 6 in one register each, their mirrors in
+  // another. The table's entries of both steps come in one load; the two
+  // interpolated factors are formed side by side.
+  {
+    const cpx4 spread = {quad_lanes{f1, f1, f3, f3, f1, f1, f3, f3}};
+    cpx4 before = {quad_lanes{0, 0, 0, 0, 1.0, 0.0, 1.0, 0.0}};
+    for (; j < h - 6; j += 8) {
+      const cpx4 next = load_as<cpx4>(w + k + 4);  // c1, c3 of both steps
+      const quad_lanes prev = __builtin_shuffle(before.v, next.v, quad_index{4, 5, 6, 7, 8, 9, 10, 11});
+      const quad_lanes t = spread.v * (prev + next.v);  // t1, t3 of both steps
+      const cpx4 q1 = {__builtin_shuffle(t, next.v, quad_index{0, 1, 8, 9, 4, 5, 12, 13})};
+      const cpx4 q3 = {__builtin_shuffle(t, next.v, quad_index{2, 3, 10, 11, 6, 7, 14, 15})};
+      butterfly<Bwd>(in, a, j, q, q1, q3);
+      mirror_butterfly<Bwd>(in, a, q - j - 6, q, reversed(q1), reversed(q3));
+      before = next;
+      k += 8;
+    }
+    c1 = make(before.v[4], before.v[5]);
+    c3 = make(before.v[6], before.v[7]);
+  }
+#endif
+  for (; j < h - 2; j += 4) {
     k += 4;
     const cpx n1 = load(w + k);
     const cpx n3 = load(w + k + 2);

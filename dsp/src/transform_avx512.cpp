@@ -10,6 +10,7 @@
 
 #pragma GCC target("avx512f,avx512vl")
 #define DSP_WIDE_PAIRS 1
+#define DSP_QUAD_PAIRS 1
 
 namespace avx512 {
 #include "permutations.cpp"
