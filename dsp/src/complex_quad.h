@@ -49,10 +49,18 @@ inline cpx4 times_i(cpx4 z) { return {flip_real(swapped(z.v))}; }
 inline cpx4 add_i(cpx4 u, cpx4 v) { return u + times_i(v); }
 // u - i*v = (u.re + v.im, u.im - v.re)
 inline cpx4 sub_i(cpx4 u, cpx4 v) { return u - times_i(v); }
+// A factor per point, spread over its two lanes.
+struct factor4 {
+  quad_lanes v;
+};
+// (c*re - s*im, c*im + s*re)
+inline cpx4 turn(cpx4 z, factor4 c, factor4 s) { return {c.v * z.v + flip_real(s.v * swapped(z.v))}; }
+// (c*re + s*im, c*im - s*re): s*(-im) is -(s*im)
+inline cpx4 turn_conj(cpx4 z, factor4 c, factor4 s) { return {c.v * z.v - s.v * times_i(z).v}; }
 // t*z and conj(t)*z for factors held as four pairs:
 // (c*re - s*im, c*im + s*re) and (c*re + s*im, c*im - s*re), c and s being
 // the factor's parts spread over its point's two lanes.
 inline quad_lanes real_parts(cpx4 t) { return __builtin_shuffle(t.v, quad_index{0, 0, 2, 2, 4, 4, 6, 6}); }
 inline quad_lanes imag_parts(cpx4 t) { return __builtin_shuffle(t.v, quad_index{1, 1, 3, 3, 5, 5, 7, 7}); }
-inline cpx4 mul(cpx4 t, cpx4 z) { return {real_parts(t) * z.v + flip_real(imag_parts(t) * swapped(z.v))}; }
-inline cpx4 mul_conj(cpx4 t, cpx4 z) { return {real_parts(t) * z.v - imag_parts(t) * times_i(z).v}; }
+inline cpx4 mul(cpx4 t, cpx4 z) { return turn(z, {real_parts(t)}, {imag_parts(t)}); }
+inline cpx4 mul_conj(cpx4 t, cpx4 z) { return turn_conj(z, {real_parts(t)}, {imag_parts(t)}); }

@@ -9,6 +9,9 @@
 #ifdef DSP_WIDE_PAIRS
 #include "complex_pair_wide.h"
 #endif
+#ifdef DSP_QUAD_PAIRS
+#include "complex_quad.h"
+#endif
 
 namespace {
 
@@ -226,6 +229,58 @@ DSP_INLINE void ends_b(double* a, int n, int h, int q, const double* w) {
 
 #endif
 
+#ifdef DSP_QUAD_PAIRS
+// Four butterflies at a time (AVX-512 build): g .. g + 3 at position 2g for
+// g a multiple of 4, and the mirrors of g0 + 3 .. g0 at position q - 2g0 - 6.
+// x holds the four entries of g and g + 1, y those of g + 2 and g + 3;
+// entry I of each butterfly is spread over its point's lanes, in the order
+// of the butterflies (up) or the opposite one (down).
+template <int I>
+inline factor4 up(quad_lanes x, quad_lanes y) {
+  return {__builtin_shuffle(x, y, quad_index{I, I, 4 + I, 4 + I, 8 + I, 8 + I, 12 + I, 12 + I})};
+}
+
+template <int I>
+inline factor4 down(quad_lanes x, quad_lanes y) {
+  return {__builtin_shuffle(x, y, quad_index{12 + I, 12 + I, 8 + I, 8 + I, 4 + I, 4 + I, I, I})};
+}
+
+inline quad_lanes entries4(const double* w, int e) { return load_as<cpx4>(w + e).v; }
+
+DSP_INLINE void quad_a(double* a, int g, int q, const double* w) {
+  const quad_lanes x = entries4(w, 4 * g), y = entries4(w, 4 * g + 8);
+  double* p = a + 2 * g;
+  store_quad(p, q, turned_a(load_quad<cpx4>(p, q), up<0>(x, y), up<1>(x, y), up<2>(x, y), up<3>(x, y)));
+}
+
+DSP_INLINE void mirror_quad_a(double* a, int g0, int q, const double* w) {
+  const quad_lanes x = entries4(w, 4 * g0), y = entries4(w, 4 * g0 + 8);
+  double* p = a + q - 2 * g0 - 6;
+  store_quad(p, q, turned_a(load_quad<cpx4>(p, q), down<1>(x, y), down<0>(x, y), down<3>(x, y), down<2>(x, y)));
+}
+
+// Kind b: the entries from the other end of the level, for butterflies
+// g .. g + 3, start at n/2 - 4g - 12 (u) and n/2 - 4g - 4 (v), in the
+// opposite order.
+DSP_INLINE void quad_b(double* a, int g, int n, int q, const double* w) {
+  const quad_lanes x = entries4(w, 4 * g), y = entries4(w, 4 * g + 8);
+  const int e = (n >> 1) - 4 * g;
+  const quad_lanes u = entries4(w, e - 12), v = entries4(w, e - 4);
+  double* p = a + 2 * g;
+  store_quad(p, q, turned_b(load_quad<cpx4>(p, q), up<0>(x, y), up<1>(x, y), down<1>(u, v), down<0>(u, v),
+                            up<2>(x, y), up<3>(x, y), down<3>(u, v), down<2>(u, v)));
+}
+
+DSP_INLINE void mirror_quad_b(double* a, int g0, int n, int q, const double* w) {
+  const quad_lanes x = entries4(w, 4 * g0), y = entries4(w, 4 * g0 + 8);
+  const int e = (n >> 1) - 4 * g0;
+  const quad_lanes u = entries4(w, e - 12), v = entries4(w, e - 4);
+  double* p = a + q - 2 * g0 - 6;
+  store_quad(p, q, turned_b(load_quad<cpx4>(p, q), up<0>(u, v), up<1>(u, v), down<1>(x, y), down<0>(x, y),
+                            up<2>(u, v), up<3>(u, v), down<3>(x, y), down<2>(x, y)));
+}
+#endif
+
 }  // namespace
 
 void middle_stage_a(int n, double* a, const double* w) {
@@ -235,6 +290,17 @@ void middle_stage_a(int n, double* a, const double* w) {
 #ifdef DSP_WIDE_PAIRS
   if (h >= 4) {
     ends_a(a, h, q, w);
+#ifdef DSP_QUAD_PAIRS
+    // From 16 butterflies on: all but the pairs next to the ends in fours,
+    // the forward ones from position 8, the mirrors from h + 8.
+    if (h >= 16) {
+      pair_a(a, 2, q, w);
+      mirror_pair_a(a, h / 2 - 3, q, w);
+      for (int g = 4; 2 * g < h; g += 4) quad_a(a, g, q, w);
+      for (int g0 = h / 2 - 7; g0 >= 1; g0 -= 4) mirror_quad_a(a, g0, q, w);
+      return;
+    }
+#endif
     for (int g = 2; 2 * g < h - 2; g += 2) pair_a(a, g, q, w);
     for (int g = 1; 2 * g <= h - 6; g += 2) mirror_pair_a(a, g, q, w);
     return;
@@ -265,6 +331,15 @@ void middle_stage_b(int n, double* a, const double* w) {
 #ifdef DSP_WIDE_PAIRS
   if (h >= 4) {
     ends_b(a, n, h, q, w);
+#ifdef DSP_QUAD_PAIRS
+    if (h >= 16) {
+      pair_b(a, 2, n, q, w);
+      mirror_pair_b(a, h / 2 - 3, n, q, w);
+      for (int g = 4; 2 * g < h; g += 4) quad_b(a, g, n, q, w);
+      for (int g0 = h / 2 - 7; g0 >= 1; g0 -= 4) mirror_quad_b(a, g0, n, q, w);
+      return;
+    }
+#endif
     for (int g = 2; 2 * g < h - 2; g += 2) pair_b(a, g, n, q, w);
     for (int g = 1; 2 * g <= h - 6; g += 2) mirror_pair_b(a, g, n, q, w);
     return;
