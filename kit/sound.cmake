@@ -4,6 +4,7 @@
 pkg_check_modules(KIT_SOUND REQUIRED IMPORTED_TARGET sndfile vorbisfile opusfile ogg)
 
 set(KIT_SOUND_SOURCES
+  child_release.cpp
   decode_common.cpp
   decode_opus.cpp
   decode_parts.cpp

@@ -53,6 +53,7 @@ class Parts : public SoundTest, public ::testing::WithParamInterface<PartsCase> 
   std::vector<short> load(std::size_t spill_bytes, int parts, std::string& log) {
     kit::sound_limits().spill_bytes = spill_bytes;
     kit::sound_limits().decode_parts = parts;
+    kit::sound_limits().child_release_bytes = 0;  // every temporary file freed by a child
     const int handle = LoadSoundIntoMemory("1.wav");
     log = last_log_line();
     EXPECT_GE(handle, 0) << log;
@@ -110,6 +111,7 @@ TEST_P(Parts, WithoutATemporaryFileStayInMemoryAndSaySo) {
 TEST_P(Parts, StopWhenAsked) {
   kit::sound_limits().spill_bytes = 65536;
   kit::sound_limits().decode_parts = 4;
+  kit::sound_limits().child_release_bytes = 0;
   kit::request_decode_stop();
   EXPECT_LT(LoadSoundIntoMemory("1.wav"), 0);
   kit::clear_decode_stop();

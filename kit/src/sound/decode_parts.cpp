@@ -136,6 +136,11 @@ PartsResult decode_in_parts(const PartsPlan& plan, int parts, Recording& recordi
                             std::string& how, std::string& why) {
   // A file per part: writers of one file wait for each other on its lock.
   std::vector<SpillFile> files(static_cast<std::size_t>(parts));
+  // Files not handed over (stopped, or decoding again in one pass) go together.
+  struct ReleaseTogether {
+    std::vector<SpillFile>& files;
+    ~ReleaseTogether() { release_spill_files(files.data(), files.size()); }
+  } release_together{files};
   for (SpillFile& file : files) {
     if (!file.create(why)) return PartsResult::one_pass;
   }

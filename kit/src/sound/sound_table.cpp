@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../log.h"
+#include "child_release.h"
 #include "large_page_view.h"
 #include "map_guard.h"
 
@@ -40,7 +41,14 @@ SoundLimits& sound_limits() {
 void sound_release(Recording& recording) {
   if (recording.map_base) {
     map_guard_remove(recording.map_base);
-    if (!large_page_view_close(recording.map_base)) munmap(recording.map_base, recording.map_length);
+    const auto unmap = [](void* context) {
+      Recording& r = *static_cast<Recording*>(context);
+      if (!large_page_view_close(r.map_base)) munmap(r.map_base, r.map_length);
+    };
+    if (recording.spilled && recording.map_length >= sound_limits().child_release_bytes)
+      release_in_child(unmap, &recording);
+    else
+      unmap(&recording);
   }
   std::free(recording.owned);
   recording = Recording{};

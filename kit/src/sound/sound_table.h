@@ -25,6 +25,9 @@ struct SoundLimits {
   int decode_parts = 0;
   // A mapped recording from this many bytes on is read through large pages.
   std::size_t large_page_bytes = std::size_t{64} << 20;
+  // Temporary files of this many bytes on are freed by a child process, so
+  // that the end of a run does not wait for the file system.
+  std::size_t child_release_bytes = std::size_t{256} << 20;
 };
 SoundLimits& sound_limits();
 
@@ -39,6 +42,7 @@ struct Recording {
   std::int16_t* owned = nullptr;  // freed with free()
   void* map_base = nullptr;       // unmapped with munmap(), or a large-page view
   std::size_t map_length = 0;
+  bool spilled = false;           // the mapping is of unlinked temporary files
 };
 
 // Takes ownership of the recording; the new handle, or -1 when the table is

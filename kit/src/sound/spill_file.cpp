@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "child_release.h"
 #include "large_page_view.h"
 #include "sound_table.h"
 
@@ -19,8 +21,30 @@ std::string temporary_folder() {
   return dir && *dir ? dir : "/tmp";
 }
 
-SpillFile::~SpillFile() {
-  if (fd_ >= 0) close(fd_);
+SpillFile::~SpillFile() { release_spill_files(this, 1); }
+
+void release_spill_files(SpillFile* files, std::size_t count) {
+  std::uint64_t bytes = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    struct stat st;
+    if (files[k].fd_ >= 0 && fstat(files[k].fd_, &st) == 0)
+      bytes += static_cast<std::uint64_t>(st.st_blocks) * 512;
+  }
+  struct Files {
+    SpillFile* list;
+    std::size_t count;
+  } them{files, count};
+  const auto close_them = [](void* context) {
+    const Files& f = *static_cast<Files*>(context);
+    for (std::size_t k = 0; k < f.count; ++k) {
+      if (f.list[k].fd_ >= 0) close(f.list[k].fd_);
+      f.list[k].fd_ = -1;
+    }
+  };
+  if (bytes >= sound_limits().child_release_bytes)
+    release_in_child(close_them, &them);
+  else
+    close_them(&them);
 }
 
 bool SpillFile::create(std::string& why) {
@@ -120,6 +144,7 @@ bool map_one_after_another(SpillFile* files, const std::uint64_t* lengths, std::
     recording.map_length = total;
     recording.frames = static_cast<const std::int16_t*>(base);
   }
+  recording.spilled = total > 0;
   for (std::size_t k = 0; k < count; ++k) {
     close(files[k].fd_);
     files[k].fd_ = -1;

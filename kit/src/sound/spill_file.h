@@ -41,6 +41,7 @@ class SpillFile {
  private:
   friend bool map_one_after_another(SpillFile*, const std::uint64_t*, std::size_t, int, Recording&,
                                     std::string&);
+  friend void release_spill_files(SpillFile*, std::size_t);
   int fd_ = -1;
   std::string folder_;
 };
@@ -52,6 +53,10 @@ class SpillFile {
 // (large_page_view.h), as for a long WAVE file.
 [[nodiscard]] bool map_one_after_another(SpillFile* files, const std::uint64_t* lengths, std::size_t count,
                                          int channels, Recording& recording, std::string& why);
+
+// Closes the files that are still open; from sound_limits().child_release_bytes
+// written, a child process frees them (child_release.h).
+void release_spill_files(SpillFile* files, std::size_t count);
 
 // The folder for temporary files: $TMPDIR when set, else /tmp.
 std::string temporary_folder();
