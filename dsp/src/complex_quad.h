@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "complex_pair.h"
+#include "complex_pair_wide.h"
 
 typedef double quad_lanes __attribute__((vector_size(64)));
 typedef long long quad_index __attribute__((vector_size(64)));
@@ -49,6 +50,20 @@ inline cpx4 times_i(cpx4 z) { return {flip_real(swapped(z.v))}; }
 inline cpx4 add_i(cpx4 u, cpx4 v) { return u + times_i(v); }
 // u - i*v = (u.re + v.im, u.im - v.re)
 inline cpx4 sub_i(cpx4 u, cpx4 v) { return u - times_i(v); }
+// -z
+inline cpx4 negated(cpx4 z) { return {flip_imag(flip_real(z.v))}; }
+// ((re - im)*h, (im + re)*h)
+inline cpx4 turn45(cpx4 z, double h) { return {(z.v + flip_real(swapped(z.v))) * h}; }
+// ((re + im)*h, (im - re)*h)
+inline cpx4 turn_m45(cpx4 z, double h) { return {(z - times_i(z)).v * h}; }
+// Point 0 of u, points 1 .. 3 of v.
+inline cpx4 blend_first(cpx4 u, cpx4 v) {
+  return {__builtin_shuffle(u.v, v.v, quad_index{0, 1, 10, 11, 12, 13, 14, 15})};
+}
+// Points 0, 1 and 2, 3 as AVX pairs.
+inline cpx2 first_half(cpx4 z) { return {__builtin_shufflevector(z.v, z.v, 0, 1, 2, 3)}; }
+inline cpx2 second_half(cpx4 z) { return {__builtin_shufflevector(z.v, z.v, 4, 5, 6, 7)}; }
+
 // A factor per point, spread over its two lanes.
 struct factor4 {
   quad_lanes v;
@@ -62,5 +77,6 @@ inline cpx4 turn_conj(cpx4 z, factor4 c, factor4 s) { return {c.v * z.v - s.v * 
 // the factor's parts spread over its point's two lanes.
 inline quad_lanes real_parts(cpx4 t) { return __builtin_shuffle(t.v, quad_index{0, 0, 2, 2, 4, 4, 6, 6}); }
 inline quad_lanes imag_parts(cpx4 t) { return __builtin_shuffle(t.v, quad_index{1, 1, 3, 3, 5, 5, 7, 7}); }
+inline factor4 all4(double f) { return {quad_lanes{f, f, f, f, f, f, f, f}}; }
 inline cpx4 mul(cpx4 t, cpx4 z) { return turn(z, {real_parts(t)}, {imag_parts(t)}); }
 inline cpx4 mul_conj(cpx4 t, cpx4 z) { return turn_conj(z, {real_parts(t)}, {imag_parts(t)}); }

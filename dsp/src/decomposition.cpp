@@ -62,6 +62,23 @@ void paired_leaf(int n, int split, double* a, int nw, const double* w, const dou
 template <class Last>
 void stage_and_kernels8(int split, double* a, const double* ws, const double* w4, Last last) {
   const int q = 16;
+#ifdef DSP_QUAD_PAIRS
+  {
+    const Quad<cpx4> lo = load_quad<cpx4>(a, q), hi = load_quad<cpx4>(a + 8, q);
+    const Quad<cpx4> y = split ? low_quad_a(lo, ws) : low_quad_b(lo, ws);
+    const Quad<cpx4> z = split ? high_quad_a(hi, ws) : high_quad_b(hi, ws);
+    const double h = w4[1];
+    auto block = [](cpx4 u, cpx4 v) { return Block8{first_half(u), second_half(u), first_half(v), second_half(v)}; };
+    wide_kernel8_a(last.template block<8>(a), block(y.a0, z.a0), h);
+    wide_kernel8_b(last.template block<8>(a + q), block(y.a1, z.a1), h, w4[2], w4[3]);
+    wide_kernel8_a(last.template block<8>(a + 2 * q), block(y.a2, z.a2), h);
+    if (split)
+      wide_kernel8_a(last.template block<8>(a + 3 * q), block(y.a3, z.a3), h);
+    else
+      wide_kernel8_b(last.template block<8>(a + 3 * q), block(y.a3, z.a3), h, w4[2], w4[3]);
+    return;
+  }
+#endif
   const Quad<cpx2> x0 = load_quad<cpx2>(a, q), x2 = load_quad<cpx2>(a + 4, q);
   const Quad<cpx2> x4 = load_quad<cpx2>(a + 8, q), x6 = load_quad<cpx2>(a + 12, q);
   Quad<cpx2> y0, y2, y4, y6;

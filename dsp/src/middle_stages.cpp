@@ -247,6 +247,62 @@ inline factor4 down(quad_lanes x, quad_lanes y) {
 
 inline quad_lanes entries4(const double* w, int e) { return load_as<cpx4>(w + e).v; }
 
+// Entry I of x[12..15] (twice), x[8..11], x[4..7]: butterflies 3, 3, 2, 1
+// for x the entries of 0 .. 3, the points of the mirrors after h.
+template <int I>
+inline factor4 skewed(quad_lanes x, quad_lanes y) {
+  return {__builtin_shuffle(x, y, quad_index{12 + I, 12 + I, 12 + I, 12 + I, 8 + I, 8 + I, 4 + I, 4 + I})};
+}
+
+// The stage of a block of 64 doubles as two groups of four butterflies:
+// positions 0 .. 6 (butterfly 0, untouched, and 1 .. 3) and 8 .. 14
+// (butterfly h = 8 and the mirrors of 3, 2, 1). Each lane runs its own
+// butterfly's form, as the ends of the pairs do.
+DSP_INLINE Quad<cpx4> low_quad_a(const Quad<cpx4>& x, const double* w) {
+  const quad_lanes e = entries4(w, 0), f = entries4(w, 8);
+  const ButterflyA<cpx4> b = butterfly_a(x);
+  const cpx4 u = blend_first(b.u, turn(b.u, up<0>(e, f), up<1>(e, f)));
+  const cpx4 v = blend_first(b.v, turn_conj(b.v, up<2>(e, f), up<3>(e, f)));
+  return {b.sum, b.dif, u, v};
+}
+
+DSP_INLINE Quad<cpx4> high_quad_a(const Quad<cpx4>& x, const double* w) {
+  const double r = w[1];
+  const quad_lanes e = entries4(w, 0), f = entries4(w, 8);
+  const ButterflyA<cpx4> b = butterfly_a(x);
+  const cpx4 u = blend_first(turn45(b.u, r), turn(b.u, skewed<1>(e, f), skewed<0>(e, f)));
+  const cpx4 v = blend_first(turn_m45(b.v, -r), turn_conj(b.v, skewed<3>(e, f), skewed<2>(e, f)));
+  return {b.sum, b.dif, u, v};
+}
+
+// Kind b (level of 32): the other end's entries are w[16 ..31], whose first
+// two are cos and sin pi/8.
+DSP_INLINE Quad<cpx4> low_quad_b(const Quad<cpx4>& x, const double* w) {
+  const double r = w[1];
+  const quad_lanes e = entries4(w, 0), f = entries4(w, 8);
+  const quad_lanes g = entries4(w, 16), k = entries4(w, 24);
+  const Quad<cpx4> p = butterfly_b(x);
+  const cpx4 y0 = blend_first(p.a0, turn(p.a0, up<0>(e, f), up<1>(e, f)));
+  const cpx4 y2 = blend_first(turn45(p.a2, r), turn(p.a2, skewed<1>(g, k), skewed<0>(g, k)));
+  const cpx4 y1 = blend_first(p.a1, turn_conj(p.a1, up<2>(e, f), up<3>(e, f)));
+  const cpx4 y3 = blend_first(times_i(turn45(p.a3, r)), turn_conj(p.a3, skewed<3>(g, k), skewed<2>(g, k)));
+  return {y0 + y2, y0 - y2, y1 + y3, y1 - y3};
+}
+
+DSP_INLINE Quad<cpx4> high_quad_b(const Quad<cpx4>& x, const double* w) {
+  const double c8 = w[16], s8 = w[17];
+  const quad_lanes e = entries4(w, 0), f = entries4(w, 8);
+  const quad_lanes g = entries4(w, 16), k = entries4(w, 24);
+  const Quad<cpx4> p = butterfly_b(x);
+  const factor4 sc = {blend_first({all4(s8).v}, {skewed<1>(e, f).v}).v};
+  const factor4 cc = {blend_first({all4(c8).v}, {skewed<0>(e, f).v}).v};
+  const cpx4 y0 = turn(p.a0, up<0>(g, k), up<1>(g, k));
+  const cpx4 y2 = turn(p.a2, sc, cc);
+  const cpx4 y1 = blend_first(turn(p.a1, all4(s8), all4(c8)), turn_conj(p.a1, up<2>(g, k), up<3>(g, k)));
+  const cpx4 y3 = blend_first(negated(turn(p.a3, all4(c8), all4(s8))), turn_conj(p.a3, skewed<3>(e, f), skewed<2>(e, f)));
+  return {y0 + y2, y0 - y2, y1 + y3, y1 - y3};
+}
+
 DSP_INLINE void quad_a(double* a, int g, int q, const double* w) {
   const quad_lanes x = entries4(w, 4 * g), y = entries4(w, 4 * g + 8);
   double* p = a + 2 * g;
