@@ -32,8 +32,9 @@ std::vector<int> open_regular_files() {
   return fds;
 }
 
-// In the child, between fork and _exit: system calls only.
-[[noreturn]] void hold_until_dropped(const int* keep, std::size_t count, int wait_fd) {
+// In the child, between fork and _exit: system calls only. The holder's pid
+// goes to `ready_fd` once it has closed what it must not keep.
+[[noreturn]] void hold_until_dropped(const int* keep, std::size_t count, int wait_fd, int ready_fd) {
   unsigned from = 0;
   for (std::size_t k = 0; k < count; ++k) {
     const unsigned fd = static_cast<unsigned>(keep[k]);
@@ -41,6 +42,9 @@ std::vector<int> open_regular_files() {
     from = fd + 1;
   }
   close_range(from, ~0U, 0);
+  const pid_t self = getpid();
+  if (write(ready_fd, &self, sizeof self) < 0) _exit(1);
+  close(ready_fd);
   // End of file once the parent has let go of everything (or has ended).
   char byte;
   while (read(wait_fd, &byte, 1) < 0 && errno == EINTR) {
@@ -65,14 +69,14 @@ int release_in_child(void (*drop)(void*), void* context) {
   }
   std::vector<int> keep = open_regular_files();
   keep.push_back(wait_pipe[0]);
+  keep.push_back(pid_pipe[1]);
   std::sort(keep.begin(), keep.end());
   // A child that only makes the holder and ends: the holder then belongs to
   // init, and this process need not reap it.
   const pid_t middle = fork();
   if (middle == 0) {
     const pid_t holder = fork();
-    if (holder == 0) hold_until_dropped(keep.data(), keep.size(), wait_pipe[0]);
-    if (write(pid_pipe[1], &holder, sizeof holder) < 0) _exit(1);
+    if (holder == 0) hold_until_dropped(keep.data(), keep.size(), wait_pipe[0], pid_pipe[1]);
     _exit(0);
   }
   close(wait_pipe[0]);
@@ -81,7 +85,11 @@ int release_in_child(void (*drop)(void*), void* context) {
   if (middle > 0) {
     while (waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
     }
-    if (read(pid_pipe[0], &holder, sizeof holder) != static_cast<ssize_t>(sizeof holder)) holder = -1;
+    // The holder's pid once it is ready, or end of file when there is none.
+    ssize_t got;
+    while ((got = read(pid_pipe[0], &holder, sizeof holder)) < 0 && errno == EINTR) {
+    }
+    if (got != static_cast<ssize_t>(sizeof holder)) holder = -1;
   }
   close(pid_pipe[0]);
   drop(context);
