@@ -30,9 +30,9 @@ constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
 // than the bytes, so a block spans several large pages.
 constexpr std::size_t BLOCK = 4 * HUGE_PAGE;
 // Blocks held at once: resident anonymous memory of a view.
-constexpr int POOL = 5;
+constexpr int POOL = 7;
 // Blocks the view's thread keeps ready after the one being read.
-constexpr long AHEAD = 2;
+constexpr long AHEAD = 4;
 constexpr int VIEWS = 4;
 
 enum class Page : std::uint8_t { free, preparing, ready, placed };
@@ -67,6 +67,9 @@ struct View {
   std::atomic<bool> stop{false};
   std::atomic<bool> started{false};
   sem_t wake;
+  // Readers waiting for a block the thread is copying; posted when it is done.
+  int waiters = 0;
+  sem_t copied;
   pthread_t ahead;  // a plain thread: a program may end with a view open
   bool running = false;
 };
@@ -158,13 +161,22 @@ bool place(View& v, int p, long b) {
 }
 
 // Under `busy`, for a reader of block b that is not placed. A block the
-// thread is still copying is copied again: waiting for a thread that may
-// share the reader's core can take far longer.
+// thread is still copying is waited for (the reader sleeps, so the thread
+// gets the core even when they share one): copying it again would take
+// longer.
 bool bring_in(View& v, long b) {
   for (int p = 0; p < POOL; ++p) {
     if (v.holder[p] != b) continue;
     if (v.state[p] == Page::placed) return true;  // filled meanwhile
     if (v.state[p] == Page::ready) return place(v, p, b);
+    if (v.state[p] == Page::preparing && v.running) {
+      ++v.waiters;
+      unlock(v);
+      while (sem_wait(&v.copied) != 0 && errno == EINTR) {
+      }
+      lock(v);
+      return bring_in(v, b);
+    }
   }
   const int p = take_page(v);
   return p >= 0 && copy_block(v, b, staging(v, p)) && place(v, p, b);
@@ -195,6 +207,7 @@ void* run_ahead(void* view) {
       const bool copied = copy_block(v, want, staging(v, p));
       lock(v);
       v.state[p] = copied ? Page::ready : Page::free;
+      for (; v.waiters > 0; --v.waiters) sem_post(&v.copied);
       unlock(v);
     }
   }
@@ -263,6 +276,7 @@ void release(View& v) {
     v.running = false;
   }
   sem_destroy(&v.wake);
+  sem_destroy(&v.copied);
   if (v.pool) munmap(v.pool, v.pool_length);
   for (std::size_t k = 0; k < v.piece_count; ++k)
     if (v.pieces[k].fd >= 0) close(v.pieces[k].fd);
@@ -294,6 +308,8 @@ bool open_view(View& v, std::size_t lead, LargePageView& out) {
   const std::size_t region_length = static_cast<std::size_t>(block_count(v)) * BLOCK;
   v.pool_length = POOL * BLOCK;
   sem_init(&v.wake, 0, 0);
+  sem_init(&v.copied, 0, 0);
+  v.waiters = 0;
   v.pool = have_all && v.file_bytes > lead ? large_pages(v.pool_length) : nullptr;
   char* region = v.pool ? reserve_aligned(region_length) : nullptr;
   if (region == nullptr || !chain.install()) {
