@@ -55,7 +55,7 @@ inline void walk(std::uint32_t* p, long long steps, long long major_stride,
 bool inside(int v, int limit) { return static_cast<unsigned>(v) < static_cast<unsigned>(limit); }
 
 // n pixels from p on set to colour. At -O2 std::fill of 32-bit values stays
-// one 4-byte store per pixel, which made clearing the spectrum areas about
+// one 4-byte store per pixel, which made clearing a large rectangle about
 // ten times slower than 16-byte stores.
 void fill_run(std::uint32_t* p, long long n, std::uint32_t colour) {
 #if defined(__SSE2__)
