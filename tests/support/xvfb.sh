@@ -18,11 +18,14 @@ xvfb_require() {
 }
 
 # Outside Xvfb: runs the script again inside a fresh server and exits with its
-# code. Inside: returns, with SDL set to use the server.
+# code. Inside: returns, with SDL set to use the server. -noreset: otherwise
+# the server resets each time its last client leaves, and a program that
+# connects during the reset cannot open the display ("x11 not available"; 2
+# of 12 runs of the kit test under load, 0 of 14 with -noreset).
 xvfb_enter() {
   if [ -z "${XVFB_SCRIPT_INSIDE:-}" ]; then
     export XVFB_SCRIPT_INSIDE=1
-    exec xvfb-run -a -s "-screen 0 1920x1080x24" bash "$@"
+    exec xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" bash "$@"
   fi
   export SDL_VIDEODRIVER=x11
 }
