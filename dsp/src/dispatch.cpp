@@ -3,6 +3,9 @@
 // from conjugation (n > 32), index-negating permutations (32 and 16) or its
 // own 4-point kernel (8). Built once per instruction set (transform_avx.cpp).
 #include "fft_internal.h"
+#ifdef DSP_QUAD_PAIRS
+#include "registers64.h"
+#endif
 
 namespace {
 
@@ -28,6 +31,14 @@ void via_copy(int n, double* a, int nw, const double* w) {
 
 template <bool Bwd>
 inline void core(int n, double* a, const int* work, int nw, const double* w) {
+#ifdef DSP_QUAD_PAIRS
+  // 64 points fit the registers whole (registers64.h): no pass over memory
+  // between the loads and the stores.
+  if (n == 128) {
+    transform64<Bwd>(a, twiddle_level(w, nw, 16), twiddle_level(w, nw, 4));
+    return;
+  }
+#endif
 #ifdef DSP_WIDE_PAIRS
   if (n >= COPY_MIN && n <= COPY_MAX) {
     via_copy<Bwd>(n, a, nw, w);

@@ -11,9 +11,6 @@
 #ifdef DSP_WIDE_PAIRS
 #include "complex_pair_wide.h"
 #endif
-#ifdef DSP_QUAD_PAIRS
-#include "complex_quad.h"
-#endif
 
 namespace {
 
@@ -115,35 +112,6 @@ void permute(int n, const int* work, double* a) {
   }
 }
 
-#ifdef DSP_QUAD_PAIRS
-// 64 points, four to a 512-bit register, all held at once. Register r of the
-// result holds the points rev(4r) .. rev(4r + 3): point l of the registers
-// s, s + 8, s + 4 and s + 12 of the input, where 4s + l = rev4(r). So each s
-// is a 4 x 4 transpose of points, written to the registers rev2(s) + 4k.
-template <bool Conj>
-inline void permute_64(double* a) {
-  cpx4 x[16];
-  for (int r = 0; r < 16; r++) x[r] = load_as<cpx4>(a + 8 * r);
-  auto pick = [](cpx4 u, cpx4 v, int i, int j) {
-    const long long p = 2 * i, q = 2 * j;
-    return cpx4{__builtin_shuffle(u.v, v.v, quad_index{p, p + 1, q, q + 1, p + 8, p + 9, q + 8, q + 9})};
-  };
-  auto put = [&](int r, cpx4 z) {
-    if constexpr (Conj) z.v = flip_imag(z.v);
-    store(a + 8 * r, z);
-  };
-  for (int s = 0; s < 4; s++) {
-    const cpx4 t0 = pick(x[s], x[s + 8], 0, 1), t1 = pick(x[s], x[s + 8], 2, 3);
-    const cpx4 t2 = pick(x[s + 4], x[s + 12], 0, 1), t3 = pick(x[s + 4], x[s + 12], 2, 3);
-    const int r = (s >> 1) | ((s & 1) << 1);
-    put(r, pick(t0, t2, 0, 2));
-    put(r + 8, pick(t0, t2, 1, 3));
-    put(r + 4, pick(t1, t3, 0, 2));
-    put(r + 12, pick(t1, t3, 1, 3));
-  }
-}
-#endif
-
 // Position q receives the point from position Src[q]: all points are loaded
 // first, then the ones that move are stored, so no value is read after it
 // has been overwritten. The expansion is straight-line code.
@@ -155,22 +123,11 @@ inline void gather_points(double* a) {
   }(std::make_index_sequence<sizeof...(Src)>{});
 }
 
-template <bool Conj>
-inline void bitrev(int n, const int* work, double* a) {
-#ifdef DSP_QUAD_PAIRS
-  if (n == 128) {
-    permute_64<Conj>(a);
-    return;
-  }
-#endif
-  permute<Conj>(n, work, a);
-}
-
 }  // namespace
 
-void bitrev_permute(int n, const int* work, double* a) { bitrev<false>(n, work, a); }
+void bitrev_permute(int n, const int* work, double* a) { permute<false>(n, work, a); }
 
-void bitrev_permute_conj(int n, const int* work, double* a) { bitrev<true>(n, work, a); }
+void bitrev_permute_conj(int n, const int* work, double* a) { permute<true>(n, work, a); }
 
 void bitrev_permute_16(double* a) { gather_points<0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15>(a); }
 
