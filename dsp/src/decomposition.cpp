@@ -5,6 +5,9 @@
 #ifdef DSP_WIDE_PAIRS
 #include "final_order.h"
 #endif
+#ifdef DSP_QUAD_PAIRS
+#include "registers64.h"
+#endif
 
 namespace {
 
@@ -108,6 +111,22 @@ void stage_and_kernels8(int split, double* a, const double* ws, const double* w4
 template <class Last>
 void leaf_of(int n, int split, double* a, int nw, const double* w, Last last) {
   const double* w4 = twiddle_level(w, nw, 4);
+#ifdef DSP_QUAD_PAIRS
+  // Each 64-point quarter from its stage to its outputs in registers.
+  if (n == 512) {
+    const double* wa = twiddle_level(w, nw, 32);
+    const double* wb = twiddle_level(w, nw, 64);
+    const double* wk = twiddle_level(w, nw, 16);
+    block64<true>(a, wa, w4, wk, last);
+    block64<false>(a + 128, wb, w4, wk, last);
+    block64<true>(a + 256, wa, w4, wk, last);
+    if (split)
+      block64<true>(a + 384, wa, w4, wk, last);
+    else
+      block64<false>(a + 384, wb, w4, wk, last);
+    return;
+  }
+#endif
   if (n == 512)
     paired_leaf<Points16>(n, split, a, nw, w, w4, twiddle_level(w, nw, 16), last);
   else {
