@@ -1,9 +1,12 @@
 // The analysis block: Hann window, 2048-point transform and log magnitudes of
 // bins 0 to 1024 for every channel, then the layout draws the areas.
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "dsp/fft.h"
 #include "layout.h"
+#include "picture.h"
 #include "viewer.h"
 
 namespace {
@@ -24,7 +27,16 @@ void window_and_transform(Buffers& b, int ch) {
   for (int i = 0; i < FFT_DOUBLES; ++i) a[i] *= FFT_SCALE;
 }
 
-void log_magnitudes(Buffers& b, int ch) {
+// Half-width of the ranges around the height bounds, relative: far above the
+// error of the bounds (long double) and of log10 (a few units in the last
+// place), and so narrow that a magnitude almost never falls in one.
+constexpr long double STEP_MARGIN = 1e-9L;
+
+// Log magnitudes of bins 0 to 1024 into the spectrum. A block that is not
+// drawn only hands its heights to the history, so there each value need only
+// round to the same pixel height as the logarithm: it is that height in units
+// of 1 / LOG_SCALE, found by comparisons with the height steps.
+void log_magnitudes(Buffers& b, int ch, bool exact) {
   const double* a = b.fft_buf[ch];
   double* s = b.spectrum[ch];
   for (int k = 0; k < SPECTRUM_BINS; ++k) {
@@ -34,6 +46,13 @@ void log_magnitudes(Buffers& b, int ch) {
   }
   s[0] *= 0.5;
   s[SPECTRUM_BINS - 1] *= 0.5;
+  if (!exact) {
+    // pixel_height(h * (1 / LOG_SCALE)) is h: the product is off by far less
+    // than 0.5 / LOG_SCALE.
+    const double per_height = 1.0 / static_cast<double>(LOG_SCALE);
+    for (int k = 0; k < SPECTRUM_BINS; ++k) s[k] = magnitude_height(s[k], *b.heights) * per_height;
+    return;
+  }
   for (int k = 0; k < SPECTRUM_BINS; ++k) {
     if (!(s[k] >= 1.0)) s[k] = 1.0;  // also catches a NaN
     s[k] = std::log10(s[k]);
@@ -42,10 +61,45 @@ void log_magnitudes(Buffers& b, int ch) {
 
 }  // namespace
 
+void fill_height_table(HeightTable& table) {
+  table.step[0][0] = table.step[0][1] = 0.0;
+  for (int k = 1; k < HEIGHT_STEPS; ++k) {
+    // pixel_height(x) reaches k at x = (k - 0.5) / LOG_SCALE.
+    const long double bound = std::pow(10.0L, (k - 0.5L) / static_cast<long double>(LOG_SCALE));
+    table.step[k][0] = static_cast<double>(bound * (1.0L - STEP_MARGIN));
+    table.step[k][1] = static_cast<double>(bound * (1.0L + STEP_MARGIN));
+  }
+  for (int i = 0; i < HEIGHT_BUCKETS; ++i) {
+    const double lowest = std::ldexp(1.0 + (i % 64) / 64.0, i / 64);
+    const double beyond = std::ldexp(1.0 + (i % 64 + 1) / 64.0, i / 64);
+    int h = 0;
+    while (h + 1 < HEIGHT_STEPS && table.step[h + 1][1] <= lowest) ++h;
+    const bool one_step = h + 2 < HEIGHT_STEPS && table.step[h + 2][0] >= beyond;
+    table.bucket_height[i] = one_step ? static_cast<std::uint16_t>(h) : NO_BUCKET_HEIGHT;
+  }
+}
+
+int magnitude_height(double magnitude, const HeightTable& table) {
+  const double m = magnitude >= 1.0 ? magnitude : 1.0;  // also catches a NaN
+  std::uint64_t bits;
+  std::memcpy(&bits, &m, sizeof bits);
+  // Exponent and the top 6 bits of the fraction.
+  const std::uint64_t bucket = (bits >> 46) - (std::uint64_t{1023} << 6);
+  if (bucket < HEIGHT_BUCKETS) {
+    const int h = table.bucket_height[bucket];
+    if (h != NO_BUCKET_HEIGHT) {
+      const double below = table.step[h + 1][0];
+      const double above = table.step[h + 1][1];
+      if (!(m >= below && m < above)) return h + (m >= above);
+    }
+  }
+  return pixel_height(std::log10(m));
+}
+
 void analysis_block(Buffers& buffers, const Picture& picture, bool drawn) {
   const int channels = picture.channel_count;
   for (int ch = 0; ch < channels; ++ch) window_and_transform(buffers, ch);
-  for (int ch = 0; ch < channels; ++ch) log_magnitudes(buffers, ch);
+  for (int ch = 0; ch < channels; ++ch) log_magnitudes(buffers, ch, drawn);
   if (drawn) {
     draw_spectrum_areas(picture, buffers);
   } else {

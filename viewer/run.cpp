@@ -44,6 +44,7 @@ bool allocate_buffers(Buffers& b) {
   ok = allocate(b.samples[0], FFT_POINTS, ok);
   ok = allocate(b.samples[1], FFT_POINTS, ok);
   b.window_table = nullptr;
+  b.heights = nullptr;
   if (!ok) return false;
 
   for (int ch = 0; ch < MAX_CHANNELS; ++ch) {
@@ -60,6 +61,8 @@ bool allocate_buffers(Buffers& b) {
   for (int i = 0; i < FFT_POINTS; ++i) {
     b.window_table[i] = window_value(WINDOW_HANN, i, 1.0f, FFT_POINTS);
   }
+  if (!allocate(b.heights, 1, true)) return false;
+  fill_height_table(*b.heights);
   return true;
 }
 
@@ -77,6 +80,7 @@ void release_buffers(Buffers& b) {
     for (int ch = 0; ch < MAX_CHANNELS; ++ch) std::free(b.history[ch][g]);
   }
   std::free(b.window_table);
+  std::free(b.heights);
 }
 
 // The recording cannot be shown: say why on one line (unless the kit has

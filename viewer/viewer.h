@@ -45,6 +45,21 @@ struct Picture {
   TimeScale time;
 };
 
+// Where the pixel height of log10(magnitude) steps up: step[k] is a narrow
+// range around the magnitude at which height k begins. Below it the height is
+// surely less than k, from its top on surely k or more, whatever the rounding
+// of log10. Magnitudes from 1 to 2^HEIGHT_OCTAVES fall in buckets, 64 an
+// octave, that each hold at most one step: bucket_height is the height at the
+// bucket's lowest magnitude (NO_BUCKET_HEIGHT: the bucket holds more steps).
+constexpr int HEIGHT_STEPS = 600;
+constexpr int HEIGHT_OCTAVES = 18;
+constexpr int HEIGHT_BUCKETS = 64 * HEIGHT_OCTAVES;
+constexpr std::uint16_t NO_BUCKET_HEIGHT = 0xffff;
+struct HeightTable {
+  double step[HEIGHT_STEPS][2];  // below, above; [0] unused
+  std::uint16_t bucket_height[HEIGHT_BUCKETS];
+};
+
 // The buffer set, allocated once for two channels whatever the recording has.
 // history[ch][g - 1] holds generation g (1 the newest); null in a layout
 // without history.
@@ -56,6 +71,7 @@ struct Buffers {
   int* history[MAX_CHANNELS][HISTORY_DEPTH];
   int* samples[MAX_CHANNELS];
   float* window_table;
+  HeightTable* heights;
 };
 
 // State that the column step carries from column to column.
@@ -101,3 +117,8 @@ void column_step(const ColumnStep& step, Sweep& sweep, Buffers& buffers,
 // Spectra of every channel; then the areas are drawn (drawn) or only the
 // history is moved on (a block whose picture the next one covers).
 void analysis_block(Buffers& buffers, const Picture& picture, bool drawn);
+// The steps and buckets for the layout's LOG_SCALE.
+void fill_height_table(HeightTable& table);
+// pixel_height(log10(max(magnitude, 1))) (NaN counts as 1), mostly without
+// the logarithm.
+int magnitude_height(double magnitude, const HeightTable& table);

@@ -11,12 +11,15 @@
 #include <fstream>
 #include <ostream>
 #include <iterator>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "kit/headless.h"
 #include "kit/kit.h"
 #include "layout.h"
+#include "picture.h"
 #include "viewer.h"
 #include "viewer_fixture.h"
 #include "wave_file.h"
@@ -271,6 +274,58 @@ TEST(BoundedColumnWork, AreaDrawingStaysInsideTheClearingBoxes) {
       // The boxes were cleared and drawn in.
       EXPECT_GT(inside_changed, 0u);
     }
+  }
+}
+
+// The heights that undrawn blocks hand to the history come from comparisons
+// with the height steps; they must be those of the logarithm exactly, most of
+// all at the magnitudes where the height steps up.
+int height_by_logarithm(double magnitude) {
+  return pixel_height(std::log10(magnitude >= 1.0 ? magnitude : 1.0));
+}
+
+TEST(MagnitudeHeight, EqualsThePixelHeightOfTheLogarithm) {
+  HeightTable table;
+  fill_height_table(table);
+  const auto expect_height = [&](double m) {
+    EXPECT_EQ(magnitude_height(m, table), height_by_logarithm(m)) << "magnitude " << m;
+  };
+  // At every step (found by bisection over the doubles) and a few units in
+  // the last place either side, and at both ends of its range.
+  for (int k = 1; k < HEIGHT_STEPS + 40; ++k) {
+    double lo = 1.0, hi = std::pow(10.0, (k + 1.0) / LOG_SCALE);
+    if (height_by_logarithm(hi) < k) continue;
+    for (int i = 0; i < 200 && std::nextafter(lo, hi) < hi; ++i) {
+      const double mid = lo + (hi - lo) / 2;
+      (height_by_logarithm(mid) >= k ? hi : lo) = mid;
+    }
+    double m = hi;
+    for (int u = 0; u < 6; ++u) m = std::nextafter(m, 0.0);
+    for (int u = 0; u < 12; ++u, m = std::nextafter(m, 1e300)) expect_height(m);
+    if (k < HEIGHT_STEPS) {
+      for (double edge : table.step[k]) {
+        expect_height(std::nextafter(edge, 0.0));
+        expect_height(edge);
+        expect_height(std::nextafter(edge, 1e300));
+      }
+    }
+  }
+  // The ends of the buckets that the magnitudes fall in, 64 an octave.
+  for (int e = 0; e <= HEIGHT_OCTAVES; ++e) {
+    for (int j = 0; j < 64; ++j) {
+      const double edge = std::ldexp(1.0 + j / 64.0, e);
+      for (double m : {std::nextafter(edge, 0.0), edge, std::nextafter(edge, 1e300)}) expect_height(m);
+    }
+  }
+  // Magnitudes spread evenly in the logarithm, beyond the last step too.
+  std::mt19937_64 rng(3);
+  std::uniform_real_distribution<double> decades(0.0, 8.0);
+  for (int i = 0; i < 200000; ++i) expect_height(std::pow(10.0, decades(rng)));
+  // Below 1 (silence) and the odd values a transform could give.
+  for (double m : {0.0, -0.0, 1e-300, 5e-324, 0.5, std::nextafter(1.0, 0.0), 1.0,
+                   std::nextafter(1.0, 2.0), 2.0, -3.0, 1e30, 1e300,
+                   std::numeric_limits<double>::quiet_NaN()}) {
+    expect_height(m);
   }
 }
 

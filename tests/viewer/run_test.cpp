@@ -399,6 +399,7 @@ TEST(ExitCodes, FailedAllocationReturnsOneWithOutOfMemory) {
       {32768, 1, "first transform buffer"},
       {4100, 7, "a history array"},
       {8192, 3, "window table"},
+      {sizeof(HeightTable), 1, "height table"},
   };
   for (const AllocationCase& c : cases) {
     SCOPED_TRACE(c.what);
