@@ -68,8 +68,8 @@ void stage_and_kernels8(int split, double* a, const double* ws, const double* w4
 #ifdef DSP_QUAD_PAIRS
   {
     const Quad<cpx4> lo = load_quad<cpx4>(a, q), hi = load_quad<cpx4>(a + 8, q);
-    const Quad<cpx4> y = split ? low_quad_a(lo, ws) : low_quad_b(lo, ws);
-    const Quad<cpx4> z = split ? high_quad_a(hi, ws) : high_quad_b(hi, ws);
+    const Quad<cpx4> y = split ? low_quad_a(lo, ws) : low_quad_b(lo, 64, ws);
+    const Quad<cpx4> z = split ? high_quad_a(hi, 8, ws) : high_quad_b(hi, 64, ws);
     const double h = w4[1];
     auto block = [](cpx4 u, cpx4 v) { return Block8{first_half(u), second_half(u), first_half(v), second_half(v)}; };
     wide_kernel8_a(last.template block<8>(a), block(y.a0, z.a0), h);

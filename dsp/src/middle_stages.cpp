@@ -254,10 +254,10 @@ inline factor4 skewed(quad_lanes x, quad_lanes y) {
   return {__builtin_shuffle(x, y, quad_index{12 + I, 12 + I, 12 + I, 12 + I, 8 + I, 8 + I, 4 + I, 4 + I})};
 }
 
-// The stage of a block of 64 doubles as two groups of four butterflies:
-// positions 0 .. 6 (butterfly 0, untouched, and 1 .. 3) and 8 .. 14
-// (butterfly h = 8 and the mirrors of 3, 2, 1). Each lane runs its own
-// butterfly's form, as the ends of the pairs do.
+// The ends of a stage of n doubles as two groups of four butterflies:
+// positions 0 .. 6 (butterfly 0, untouched, and 1 .. 3) and h .. h + 6
+// (butterfly h and the mirrors of h/2 - 1 .. h/2 - 3), h = n/8. Each lane
+// runs its own butterfly's form, as the ends of the pairs do.
 DSP_INLINE Quad<cpx4> low_quad_a(const Quad<cpx4>& x, const double* w) {
   const quad_lanes e = entries4(w, 0), f = entries4(w, 8);
   const ButterflyA<cpx4> b = butterfly_a(x);
@@ -266,21 +266,22 @@ DSP_INLINE Quad<cpx4> low_quad_a(const Quad<cpx4>& x, const double* w) {
   return {b.sum, b.dif, u, v};
 }
 
-DSP_INLINE Quad<cpx4> high_quad_a(const Quad<cpx4>& x, const double* w) {
+DSP_INLINE Quad<cpx4> high_quad_a(const Quad<cpx4>& x, int h, const double* w) {
   const double r = w[1];
-  const quad_lanes e = entries4(w, 0), f = entries4(w, 8);
+  const quad_lanes e = entries4(w, 2 * h - 16), f = entries4(w, 2 * h - 8);
   const ButterflyA<cpx4> b = butterfly_a(x);
   const cpx4 u = blend_first(turn45(b.u, r), turn(b.u, skewed<1>(e, f), skewed<0>(e, f)));
   const cpx4 v = blend_first(turn_m45(b.v, -r), turn_conj(b.v, skewed<3>(e, f), skewed<2>(e, f)));
   return {b.sum, b.dif, u, v};
 }
 
-// Kind b (level of 32): the other end's entries are w[16 ..31], whose first
-// two are cos and sin pi/8.
-DSP_INLINE Quad<cpx4> low_quad_b(const Quad<cpx4>& x, const double* w) {
+// Kind b (level of n/2): the other end's entries of butterflies 1 .. 3 are
+// w[n/2 - 12 .. n/2 - 1]; those of the mirrors next to h follow cos and
+// sin pi/8 at w[n/4], w[n/4 + 1].
+DSP_INLINE Quad<cpx4> low_quad_b(const Quad<cpx4>& x, int n, const double* w) {
   const double r = w[1];
   const quad_lanes e = entries4(w, 0), f = entries4(w, 8);
-  const quad_lanes g = entries4(w, 16), k = entries4(w, 24);
+  const quad_lanes g = entries4(w, n / 2 - 16), k = entries4(w, n / 2 - 8);
   const Quad<cpx4> p = butterfly_b(x);
   const cpx4 y0 = blend_first(p.a0, turn(p.a0, up<0>(e, f), up<1>(e, f)));
   const cpx4 y2 = blend_first(turn45(p.a2, r), turn(p.a2, skewed<1>(g, k), skewed<0>(g, k)));
@@ -289,10 +290,11 @@ DSP_INLINE Quad<cpx4> low_quad_b(const Quad<cpx4>& x, const double* w) {
   return {y0 + y2, y0 - y2, y1 + y3, y1 - y3};
 }
 
-DSP_INLINE Quad<cpx4> high_quad_b(const Quad<cpx4>& x, const double* w) {
-  const double c8 = w[16], s8 = w[17];
-  const quad_lanes e = entries4(w, 0), f = entries4(w, 8);
-  const quad_lanes g = entries4(w, 16), k = entries4(w, 24);
+DSP_INLINE Quad<cpx4> high_quad_b(const Quad<cpx4>& x, int n, const double* w) {
+  const int q = n / 4, h = n / 8;
+  const double c8 = w[q], s8 = w[q + 1];
+  const quad_lanes e = entries4(w, 2 * h - 16), f = entries4(w, 2 * h - 8);
+  const quad_lanes g = entries4(w, q), k = entries4(w, q + 8);
   const Quad<cpx4> p = butterfly_b(x);
   const factor4 sc = {blend_first({all4(s8).v}, {skewed<1>(e, f).v}).v};
   const factor4 cc = {blend_first({all4(c8).v}, {skewed<0>(e, f).v}).v};
@@ -343,20 +345,20 @@ void middle_stage_a(int n, double* a, const double* w) {
   const int h = n >> 3;
   const int q = n >> 2;
 
+#ifdef DSP_QUAD_PAIRS
+  // From 16 butterflies on: all in fours, the ends with their neighbours,
+  // the other forward ones from position 8, the mirrors from h + 8.
+  if (h >= 16) {
+    store_quad(a, q, low_quad_a(load_quad<cpx4>(a, q), w));
+    store_quad(a + h, q, high_quad_a(load_quad<cpx4>(a + h, q), h, w));
+    for (int g = 4; 2 * g < h; g += 4) quad_a(a, g, q, w);
+    for (int g0 = h / 2 - 7; g0 >= 1; g0 -= 4) mirror_quad_a(a, g0, q, w);
+    return;
+  }
+#endif
 #ifdef DSP_WIDE_PAIRS
   if (h >= 4) {
     ends_a(a, h, q, w);
-#ifdef DSP_QUAD_PAIRS
-    // From 16 butterflies on: all but the pairs next to the ends in fours,
-    // the forward ones from position 8, the mirrors from h + 8.
-    if (h >= 16) {
-      pair_a(a, 2, q, w);
-      mirror_pair_a(a, h / 2 - 3, q, w);
-      for (int g = 4; 2 * g < h; g += 4) quad_a(a, g, q, w);
-      for (int g0 = h / 2 - 7; g0 >= 1; g0 -= 4) mirror_quad_a(a, g0, q, w);
-      return;
-    }
-#endif
     for (int g = 2; 2 * g < h - 2; g += 2) pair_a(a, g, q, w);
     for (int g = 1; 2 * g <= h - 6; g += 2) mirror_pair_a(a, g, q, w);
     return;
@@ -384,18 +386,18 @@ void middle_stage_b(int n, double* a, const double* w) {
   const int h = n >> 3;
   const int q = n >> 2;
 
+#ifdef DSP_QUAD_PAIRS
+  if (h >= 16) {
+    store_quad(a, q, low_quad_b(load_quad<cpx4>(a, q), n, w));
+    store_quad(a + h, q, high_quad_b(load_quad<cpx4>(a + h, q), n, w));
+    for (int g = 4; 2 * g < h; g += 4) quad_b(a, g, n, q, w);
+    for (int g0 = h / 2 - 7; g0 >= 1; g0 -= 4) mirror_quad_b(a, g0, n, q, w);
+    return;
+  }
+#endif
 #ifdef DSP_WIDE_PAIRS
   if (h >= 4) {
     ends_b(a, n, h, q, w);
-#ifdef DSP_QUAD_PAIRS
-    if (h >= 16) {
-      pair_b(a, 2, n, q, w);
-      mirror_pair_b(a, h / 2 - 3, n, q, w);
-      for (int g = 4; 2 * g < h; g += 4) quad_b(a, g, n, q, w);
-      for (int g0 = h / 2 - 7; g0 >= 1; g0 -= 4) mirror_quad_b(a, g0, n, q, w);
-      return;
-    }
-#endif
     for (int g = 2; 2 * g < h - 2; g += 2) pair_b(a, g, n, q, w);
     for (int g = 1; 2 * g <= h - 6; g += 2) mirror_pair_b(a, g, n, q, w);
     return;
