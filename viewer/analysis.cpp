@@ -32,6 +32,23 @@ void window_and_transform(Buffers& b, int ch) {
 // place), and so narrow that a magnitude almost never falls in one.
 constexpr long double STEP_MARGIN = 1e-9L;
 
+inline int height_of(double magnitude, const HeightTable& table) {
+  const double m = magnitude >= 1.0 ? magnitude : 1.0;  // also catches a NaN
+  std::uint64_t bits;
+  std::memcpy(&bits, &m, sizeof bits);
+  // Exponent and the top 6 bits of the fraction.
+  const std::uint64_t bucket = (bits >> 46) - (std::uint64_t{1023} << 6);
+  if (bucket < HEIGHT_BUCKETS) {
+    const int h = table.bucket_height[bucket];
+    if (h != NO_BUCKET_HEIGHT) {
+      const double below = table.step[h + 1][0];
+      const double above = table.step[h + 1][1];
+      if (!(m >= below && m < above)) return h + (m >= above);
+    }
+  }
+  return pixel_height(std::log10(m));
+}
+
 // Log magnitudes of bins 0 to 1024 into the spectrum. A block that is not
 // drawn only hands its heights to the history, so there each value need only
 // round to the same pixel height as the logarithm: it is that height in units
@@ -50,7 +67,7 @@ void log_magnitudes(Buffers& b, int ch, bool exact) {
     // pixel_height(h * (1 / LOG_SCALE)) is h: the product is off by far less
     // than 0.5 / LOG_SCALE.
     const double per_height = 1.0 / static_cast<double>(LOG_SCALE);
-    for (int k = 0; k < SPECTRUM_BINS; ++k) s[k] = magnitude_height(s[k], *b.heights) * per_height;
+    for (int k = 0; k < SPECTRUM_BINS; ++k) s[k] = height_of(s[k], *b.heights) * per_height;
     return;
   }
   for (int k = 0; k < SPECTRUM_BINS; ++k) {
@@ -79,22 +96,7 @@ void fill_height_table(HeightTable& table) {
   }
 }
 
-int magnitude_height(double magnitude, const HeightTable& table) {
-  const double m = magnitude >= 1.0 ? magnitude : 1.0;  // also catches a NaN
-  std::uint64_t bits;
-  std::memcpy(&bits, &m, sizeof bits);
-  // Exponent and the top 6 bits of the fraction.
-  const std::uint64_t bucket = (bits >> 46) - (std::uint64_t{1023} << 6);
-  if (bucket < HEIGHT_BUCKETS) {
-    const int h = table.bucket_height[bucket];
-    if (h != NO_BUCKET_HEIGHT) {
-      const double below = table.step[h + 1][0];
-      const double above = table.step[h + 1][1];
-      if (!(m >= below && m < above)) return h + (m >= above);
-    }
-  }
-  return pixel_height(std::log10(m));
-}
+int magnitude_height(double magnitude, const HeightTable& table) { return height_of(magnitude, table); }
 
 void analysis_block(Buffers& buffers, const Picture& picture, bool drawn) {
   const int channels = picture.channel_count;

@@ -43,13 +43,15 @@ void draw_segment(int x, int y1, int y2, int area_top, KitColor colour) {
 }
 
 // Generation 1 takes the heights the current curve used; the oldest drop out.
-void shift_history(const Buffers& b, int ch) {
-  int* const* history = b.history[ch];
+// Each generation's array moves down a place rather than its heights, and
+// the oldest one's array is filled as generation 1.
+void shift_history(Buffers& b, int ch) {
+  int** history = b.history[ch];
+  int* const newest = history[HISTORY_DEPTH - 1];
+  for (int g = HISTORY_DEPTH - 1; g >= 1; --g) history[g] = history[g - 1];
+  history[0] = newest;
   const double* spectrum = b.spectrum[ch];
-  for (int k = 0; k < SPECTRUM_BINS; ++k) {
-    for (int g = HISTORY_DEPTH; g >= 2; --g) history[g - 1][k] = history[g - 2][k];
-    history[0][k] = pixel_height(spectrum[k]);
-  }
+  for (int k = 0; k < SPECTRUM_BINS; ++k) newest[k] = pixel_height(spectrum[k]);
 }
 
 void draw_waterfall(const Picture& p, Buffers& b, int ch) {
