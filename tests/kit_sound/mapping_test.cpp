@@ -70,10 +70,11 @@ TEST_F(Mapping, MappedAndDecodedFramesAreIdentical) {
 
 // Through large pages a recording longer than the pages the kit holds at
 // once reads as the file holds it whatever the order: front to back, back to
-// front (every block copied again), and from two threads at once.
+// front (every block copied again), jumping far ahead and back (each block
+// one the kit's thread has not begun), and from two threads at once.
 TEST_F(Mapping, LongRecordingReadsTheSameThroughLargePagesInAnyOrder) {
   kit::sound_limits().large_page_bytes = LARGE;
-  constexpr long long FRAMES = 15'000'000;  // 60 MB: several times what is held
+  constexpr long long FRAMES = 32'000'000;  // 128 MB: twice what is held
   const std::vector<short> written = pattern16(FRAMES, 2);
   write_sound(dir + "/1.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 44100, written);
   const int handle = LoadSoundIntoMemory("1.wav");
@@ -81,12 +82,20 @@ TEST_F(Mapping, LongRecordingReadsTheSameThroughLargePagesInAnyOrder) {
   ASSERT_NE(last_log_line().find(THROUGH_LARGE_PAGES), std::string::npos) << last_log_line();
   const auto* samples = static_cast<const short*>(GetSoundSampleBuffer(handle));
   const long long n = 2 * FRAMES;
-  const auto same = [&](long long from, long long to) { return std::equal(samples + from, samples + to, written.begin() + from); };
+  const auto same = [&](long long from, long long to) {
+    to = std::min(to, n);
+    return from >= to || std::equal(samples + from, samples + to, written.begin() + from);
+  };
   EXPECT_TRUE(same(0, n));
   constexpr long long STEP = 1 << 19;
   bool backwards = true;
   for (long long to = n; to > 0; to -= STEP) backwards = backwards && same(std::max(0LL, to - STEP), to);
   EXPECT_TRUE(backwards);
+  constexpr long long BLOCK = 4 << 20;  // samples in one of the kit's blocks
+  bool jumping = true;
+  for (long long start = 0; start < 5; ++start)
+    for (long long b = start; b * BLOCK < n; b += 5) jumping = jumping && same(b * BLOCK, (b + 1) * BLOCK);
+  EXPECT_TRUE(jumping);
   bool other_half = false;
   std::thread other([&] { other_half = same(n / 2, n); });
   const bool first_half = same(0, n / 2);

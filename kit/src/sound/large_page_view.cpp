@@ -67,9 +67,11 @@ struct View {
   std::atomic<bool> stop{false};
   std::atomic<bool> started{false};
   sem_t wake;
-  // Readers waiting for a block the thread is copying; posted when it is done.
+  // Readers waiting for a block the thread is copying or is asked to copy;
+  // posted whenever it is done with a block.
   int waiters = 0;
   sem_t copied;
+  long asked = -1;  // a block a reader left to the thread, not yet begun
   pthread_t ahead;  // a plain thread: a program may end with a view open
   bool running = false;
 };
@@ -160,56 +162,100 @@ bool place(View& v, int p, long b) {
   return true;
 }
 
+// Under `busy`: sleeps until the thread is done with a block.
+void wait_for_thread(View& v) {
+  ++v.waiters;
+  unlock(v);
+  while (sem_wait(&v.copied) != 0 && errno == EINTR) {
+  }
+  lock(v);
+}
+
 // Under `busy`, for a reader of block b that is not placed. A block the
-// thread is still copying is waited for (the reader sleeps, so the thread
-// gets the core even when they share one): copying it again would take
-// longer.
+// thread is copying is waited for, and one it has not begun is left to it
+// (once): the reader sleeps, so the thread gets the core even when they share
+// one, and the copy's time is not the reader's.
 bool bring_in(View& v, long b) {
-  for (int p = 0; p < POOL; ++p) {
-    if (v.holder[p] != b) continue;
-    if (v.state[p] == Page::placed) return true;  // filled meanwhile
-    if (v.state[p] == Page::ready) return place(v, p, b);
-    if (v.state[p] == Page::preparing && v.running) {
-      ++v.waiters;
-      unlock(v);
-      while (sem_wait(&v.copied) != 0 && errno == EINTR) {
-      }
-      lock(v);
-      return bring_in(v, b);
+  for (bool left_to_thread = false;;) {
+    int held = -1;
+    for (int p = 0; p < POOL; ++p)
+      if (v.holder[p] == b && v.state[p] != Page::free) held = p;
+    if (held >= 0 && v.state[held] == Page::placed) return true;  // filled meanwhile
+    if (held >= 0 && v.state[held] == Page::ready) return place(v, held, b);
+    if (v.running && (held >= 0 || v.asked == b)) {
+      wait_for_thread(v);
+    } else if (v.running && !left_to_thread && v.asked < 0 && !v.stop.load()) {
+      v.asked = b;
+      left_to_thread = true;
+      sem_post(&v.wake);
+      wait_for_thread(v);
+    } else {
+      const int p = take_page(v);
+      return p >= 0 && copy_block(v, b, staging(v, p)) && place(v, p, b);
     }
   }
-  const int p = take_page(v);
-  return p >= 0 && copy_block(v, b, staging(v, p)) && place(v, p, b);
 }
 
 long block_count(const View& v) { return static_cast<long>((v.file_bytes + BLOCK - 1) / BLOCK); }
 
+// Under `busy`: readers waiting may look again.
+void wake_waiters(View& v) {
+  for (; v.waiters > 0; --v.waiters) sem_post(&v.copied);
+}
+
+// Under `busy`: a page for block `want` marked as being filled, or -1 when
+// the block is held already or no page is free.
+int claim(View& v, long want) {
+  for (int p = 0; p < POOL; ++p)
+    if (v.state[p] != Page::free && v.holder[p] == want) return -1;
+  const int p = take_page(v);
+  if (p >= 0) {
+    v.state[p] = Page::preparing;
+    v.holder[p] = want;
+  }
+  return p;
+}
+
 // Keeps the blocks after the one last entered ready in staging places, so
-// that a reader going on only waits for a page to be moved in.
+// that a reader going on only waits for a page to be moved in. A block a
+// reader left to it comes first, and the blocks after that one next.
 void* run_ahead(void* view) {
   View& v = *static_cast<View*>(view);
   for (;;) {
     while (sem_wait(&v.wake) != 0 && errno == EINTR) {
     }
-    if (v.stop.load()) return nullptr;
-    for (long want = v.reached.load() + 1; want <= v.reached.load() + AHEAD && want < block_count(v); ++want) {
-      lock(v);
-      bool have = false;
-      for (int p = 0; p < POOL; ++p)
-        have = have || (v.state[p] != Page::free && v.holder[p] == want);
-      const int p = have ? -1 : take_page(v);
-      if (p >= 0) {
-        v.state[p] = Page::preparing;
-        v.holder[p] = want;
-      }
+    lock(v);
+    if (v.stop.load()) {
+      // Nobody is to wait for a block that will not come.
+      v.asked = -1;
+      wake_waiters(v);
       unlock(v);
-      if (p < 0) continue;
-      const bool copied = copy_block(v, want, staging(v, p));
-      lock(v);
-      v.state[p] = copied ? Page::ready : Page::free;
-      for (; v.waiters > 0; --v.waiters) sem_post(&v.copied);
-      unlock(v);
+      return nullptr;
     }
+    long want = v.reached.load() + 1;
+    long last = want + AHEAD - 1;
+    for (;;) {
+      long block = -1;
+      if (v.asked >= 0) {
+        block = v.asked;
+        v.asked = -1;
+        want = block + 1;
+        last = block + AHEAD;
+      } else if (want <= std::max(last, v.reached.load() + AHEAD) && want < block_count(v)) {
+        block = want++;
+      } else {
+        break;
+      }
+      const int p = claim(v, block);
+      if (p >= 0) {
+        unlock(v);
+        const bool copied = copy_block(v, block, staging(v, p));
+        lock(v);
+        v.state[p] = copied ? Page::ready : Page::free;
+      }
+      wake_waiters(v);
+    }
+    unlock(v);
   }
 }
 
