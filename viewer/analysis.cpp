@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "dsp/fft.h"
 #include "layout.h"
 #include "picture.h"
@@ -56,7 +60,20 @@ inline int height_of(double magnitude, const HeightTable& table) {
 void log_magnitudes(Buffers& b, int ch, bool exact) {
   const double* a = b.fft_buf[ch];
   double* s = b.spectrum[ch];
-  for (int k = 0; k < SPECTRUM_BINS; ++k) {
+  int k = 0;
+#if defined(__SSE2__)
+  // Two bins at a time, each with the same roundings as one by one.
+  for (; k + 2 <= SPECTRUM_BINS; k += 2) {
+    const __m128d first = _mm_loadu_pd(a + 2 * k);  // re, im of bin k
+    const __m128d second = _mm_loadu_pd(a + 2 * k + 2);
+    const __m128d squares0 = _mm_mul_pd(first, first);
+    const __m128d squares1 = _mm_mul_pd(second, second);
+    const __m128d sums =
+        _mm_add_pd(_mm_unpacklo_pd(squares0, squares1), _mm_unpackhi_pd(squares0, squares1));
+    _mm_storeu_pd(s + k, _mm_sqrt_pd(sums));
+  }
+#endif
+  for (; k < SPECTRUM_BINS; ++k) {
     const double re = a[2 * k];
     const double im = a[2 * k + 1];
     s[k] = std::sqrt(re * re + im * im);
@@ -96,7 +113,9 @@ void fill_height_table(HeightTable& table) {
   }
 }
 
-int magnitude_height(double magnitude, const HeightTable& table) { return height_of(magnitude, table); }
+int magnitude_height(double magnitude, const HeightTable& table) {
+  return height_of(magnitude, table);
+}
 
 void analysis_block(Buffers& buffers, const Picture& picture, bool drawn) {
   const int channels = picture.channel_count;
