@@ -11,6 +11,9 @@
 #include "complex_pair_wide.h"
 #include "final_order.h"
 #endif
+#ifdef DSP_QUAD_PAIRS
+#include "complex_quad.h"
+#endif
 
 namespace {
 
@@ -113,6 +116,9 @@ struct TwoBlocks {
 
 
 inline factor2 spread(cpx2, double f) { return factors(f, f); }
+#endif
+#ifdef DSP_QUAD_PAIRS
+inline factor4 spread(cpx4, double f) { return all4(f); }
 #endif
 
 // Stores e + o, e - o, e' + i*o', e' - i*o' at points j .. j + 3.
