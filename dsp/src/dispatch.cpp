@@ -28,58 +28,76 @@ struct AcrossQuarters {
   DSP_PUT void put(int j, cpx4 z) const { out(j, z); }
 };
 
-// 512 points: the stages of the quarters and of their 32-point groups first,
-// then the 8-point kernels across the four quarters, one quarter in each
-// point of a register: the four points of a result register are neighbours
-// in natural order, so each is stored whole instead of point by point 64
-// points apart. Each block's kernel is the one the depth-first walk gives
-// it: kinds a, b, a, and for the fourth block its group's (a, b, a, and the
-// quarter's: a, b, a, a).
+// 512 and 2048 points: the stages down to the 32-point groups first, each
+// level over the whole array, then the 8-point kernels across the four
+// quarters, one quarter in each point of a register: the four points of a
+// result register are neighbours in natural order, so each is stored whole
+// instead of point by point N/8 points apart. Every block gets the stage
+// and kernel kind of the depth-first walk: the quarters of a block of kind
+// s are of kinds a, b, a, s.
 template <bool Bwd>
-void across_512(double* a, double* copy, int nw, const double* w) {
+void across_quarters(int n, double* a, double* copy, int nw, const double* w) {
   const double* ws = twiddle_level(w, nw, 16);
   const double* wb = twiddle_level(w, nw, 32);
   const double* w4 = twiddle_level(w, nw, 4);
-  for (int Q = 0; Q < 4; Q++) block_stage(Q == 1 ? 0 : 1, 256, copy + 256 * Q, nw, w);
+  const int quarter = n / 4, subs = n / 1024;  // 256-double blocks per quarter
+  auto kind = [](int index, bool parent) { return index == 1 ? false : index == 3 ? parent : true; };
+  for (int Q = 0; Q < 4; Q++) block_stage(kind(Q, true), quarter, copy + quarter * Q, nw, w);
+  if (subs > 1)
+    for (int Q = 0; Q < 4; Q++)
+      for (int i = 0; i < subs; i++) block_stage(kind(i, kind(Q, true)), 256, copy + quarter * Q + 256 * i, nw, w);
   for (int Q = 0; Q < 4; Q++)
-    for (int g = 0; g < 4; g++) {
-      double* b = copy + 256 * Q + 64 * g;
-      const bool kind_a = g == 1 ? false : g == 3 ? Q != 1 : true;  // the group's stage
-      const Quad<cpx4> lo = load_quad<cpx4>(b, 16), hi = load_quad<cpx4>(b + 8, 16);
-      store_quad(b, 16, kind_a ? low_quad_a(lo, ws) : low_quad_b(lo, 64, wb));
-      store_quad(b + 8, 16, kind_a ? high_quad_a(hi, 8, ws) : high_quad_b(hi, 64, wb));
-    }
-  for (int g = 0; g < 4; g++)
-    for (int t = 0; t < 4; t++) {
-      const double* b = copy + 64 * g + 16 * t;
-      const int base = 16 * ((t & 1) << 1 | t >> 1) + 4 * ((g & 1) << 1 | g >> 1);  // rev2(t) 16 + rev2(g) 4
-      auto out = [a, base](int j, cpx4 z) DSP_PUT {
-        if constexpr (Bwd) z = conj(z);
-        const int rj = (j & 1) << 2 | (j & 2) | (j >> 2);
-        store(a + 2 * (base + 64 * rj), z);
-      };
-      AcrossQuarters<decltype(out)> pts = {{}, out};
-      transpose_blocks(pts.x, load_as<cpx4>(b), load_as<cpx4>(b + 256), load_as<cpx4>(b + 512), load_as<cpx4>(b + 768));
-      transpose_blocks(pts.x + 4, load_as<cpx4>(b + 8), load_as<cpx4>(b + 264), load_as<cpx4>(b + 520),
-                       load_as<cpx4>(b + 776));
-      const int kind = t == 1 || (t == 3 && g == 1) ? 1 : (t == 3 && g == 3) ? 2 : 0;  // a, b, mixed
-      if (kind == 0) {
-        eight_a<cpx4>(pts, w4);
-      } else if (kind == 1) {
-        eight_b<cpx4>(pts, w4);
-      } else {
-        // quarter 1 (lane 2) is of kind b
-        cpx4 ya[8], yb[8];
-        auto keep_a = [&ya](int j, cpx4 z) DSP_PUT { ya[j] = z; };
-        auto keep_b = [&yb](int j, cpx4 z) DSP_PUT { yb[j] = z; };
-        AcrossQuarters<decltype(keep_a)> pa = {{}, keep_a};
-        AcrossQuarters<decltype(keep_b)> pb = {{}, keep_b};
-        for (int j = 0; j < 8; j++) pa.x[j] = pb.x[j] = pts.x[j];
-        eight_a<cpx4>(pa, w4);
-        eight_b<cpx4>(pb, w4);
-        for (int j = 0; j < 8; j++) out(j, take<4>(ya[j], yb[j]));
+    for (int i = 0; i < subs; i++) {
+      const bool sub = subs > 1 ? kind(i, kind(Q, true)) : kind(Q, true);
+      for (int g = 0; g < 4; g++) {
+        double* b = copy + quarter * Q + 256 * i + 64 * g;
+        const Quad<cpx4> lo = load_quad<cpx4>(b, 16), hi = load_quad<cpx4>(b + 8, 16);
+        if (kind(g, sub)) {
+          store_quad(b, 16, low_quad_a(lo, ws));
+          store_quad(b + 8, 16, high_quad_a(hi, 8, ws));
+        } else {
+          store_quad(b, 16, low_quad_b(lo, 64, wb));
+          store_quad(b + 8, 16, high_quad_b(hi, 64, wb));
+        }
       }
     }
+  const int bits = subs > 1 ? 6 : 4;  // of (i, g, t)
+  const int jstep = n / 16;           // rev3(j) times N/8 points, in points
+  for (int i = 0; i < subs; i++)
+    for (int g = 0; g < 4; g++)
+      for (int t = 0; t < 4; t++) {
+        const double* b = copy + 256 * i + 64 * g + 16 * t;
+        const int base = 4 * reversed_index(16 * i + 4 * g + t, bits);
+        auto out = [a, base, jstep](int j, cpx4 z) DSP_PUT {
+          if constexpr (Bwd) z = conj(z);
+          const int rj = (j & 1) << 2 | (j & 2) | (j >> 2);
+          store(a + 2 * (base + jstep * rj), z);
+        };
+        AcrossQuarters<decltype(out)> pts = {{}, out};
+        transpose_blocks(pts.x, load_as<cpx4>(b), load_as<cpx4>(b + quarter), load_as<cpx4>(b + 2 * quarter),
+                         load_as<cpx4>(b + 3 * quarter));
+        transpose_blocks(pts.x + 4, load_as<cpx4>(b + 8), load_as<cpx4>(b + quarter + 8),
+                         load_as<cpx4>(b + 2 * quarter + 8), load_as<cpx4>(b + 3 * quarter + 8));
+        // The kernel's kind: only the last block of the last group of the
+        // last sub-block takes the quarter's kind, b for quarter 1 (lane 2).
+        const bool last = t == 3 && g == 3 && (subs == 1 || i == 3);
+        const bool kind_a = t == 3 ? (last || kind(g, subs > 1 ? kind(i, true) : true)) : t != 1;
+        if (last) {
+          cpx4 ya[8], yb[8];
+          auto keep_a = [&ya](int j, cpx4 z) DSP_PUT { ya[j] = z; };
+          auto keep_b = [&yb](int j, cpx4 z) DSP_PUT { yb[j] = z; };
+          AcrossQuarters<decltype(keep_a)> pa = {{}, keep_a};
+          AcrossQuarters<decltype(keep_b)> pb = {{}, keep_b};
+          for (int j = 0; j < 8; j++) pa.x[j] = pb.x[j] = pts.x[j];
+          eight_a<cpx4>(pa, w4);
+          eight_b<cpx4>(pb, w4);
+          for (int j = 0; j < 8; j++) out(j, take<4>(ya[j], yb[j]));
+        } else if (kind_a) {
+          eight_a<cpx4>(pts, w4);
+        } else {
+          eight_b<cpx4>(pts, w4);
+        }
+      }
 }
 #endif
 
@@ -88,8 +106,8 @@ void via_copy(int n, double* a, int nw, const double* w) {
   alignas(64) double copy[COPY_MAX];
   first_stage<Bwd>(n, a, copy, twiddle_level(w, nw, n / 8));
 #ifdef DSP_QUAD_PAIRS
-  if (n == 1024) {
-    across_512<Bwd>(a, copy, nw, w);
+  if (n == 1024 || n == 4096) {
+    across_quarters<Bwd>(n, a, copy, nw, w);
     return;
   }
 #endif
