@@ -5,8 +5,9 @@
 // reserved inaccessible, in blocks of four such pages. The first read of a
 // block faults into the kit's SIGSEGV handler, which moves in the pages that
 // the view's thread has filled with the block's bytes meanwhile (pread, which
-// copies through the kernel's own large-page view of the page cache), or
-// fills them itself when the thread is behind; the thread then readies the
+// copies through the kernel's own large-page view of the page cache); when
+// the thread is behind, the reader sleeps until it has filled them (it fills
+// them itself only when the thread cannot); the thread then readies the
 // blocks after it. When the pool is used up the block filled longest ago gives
 // its pages back and is inaccessible again, so a read there later copies it
 // again: every read sees the file's bytes as they were when its block was
