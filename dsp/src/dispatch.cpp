@@ -20,32 +20,65 @@ constexpr int COPY_MIN = 256, COPY_MAX = 4096;
 #ifdef DSP_QUAD_PAIRS
 // Point j of the same block of 8 in each quarter of the array, quarter Q in
 // the lanes of point rev2(Q); out puts each register whole.
-template <class Put>
+template <int K, class Put>
 struct AcrossQuarters {
-  cpx4 x[8];
+  cpx4 x[K];
   Put out;
   DSP_PUT cpx4 get(int j) const { return x[j]; }
   DSP_PUT void put(int j, cpx4 z) const { out(j, z); }
 };
+
+// The kind of quarter `index` of a block of kind `parent` (true: kind a):
+// the quarters of a block of kind s are of kinds a, b, a, s.
+inline bool kind_of(int index, bool parent) { return index == 1 ? false : index == 3 ? parent : true; }
+
+// The stages of the four quarters of the array and, where they are larger
+// than m doubles, of the blocks of m doubles in each.
+inline void quarter_stages(int n, int m, double* copy, int nw, const double* w) {
+  const int quarter = n / 4;
+  for (int Q = 0; Q < 4; Q++) block_stage(kind_of(Q, true), quarter, copy + quarter * Q, nw, w);
+  for (int Q = 0; Q < 4 && quarter > m; Q++)
+    for (int i = 0; i < quarter / m; i++) block_stage(kind_of(i, kind_of(Q, true)), m, copy + quarter * Q + m * i, nw, w);
+}
+
+// The kernel of a kind on the points, or for the one block whose kind
+// differs between the quarters (mixed) both, quarter 1 (lane 2) keeping kind
+// b's results.
+template <int K, class Points, class KindA, class KindB, class Put>
+DSP_R64 void run_kernel(bool mixed, bool kind_a, const Points& pts, KindA kernel_a, KindB kernel_b, Put out) {
+  if (!mixed) {
+    if (kind_a)
+      kernel_a(pts);
+    else
+      kernel_b(pts);
+    return;
+  }
+  const cpx4* x = pts.x;
+  cpx4 ya[K], yb[K];
+  auto keep_a = [&ya](int j, cpx4 z) DSP_PUT { ya[j] = z; };
+  auto keep_b = [&yb](int j, cpx4 z) DSP_PUT { yb[j] = z; };
+  AcrossQuarters<K, decltype(keep_a)> pa = {{}, keep_a};
+  AcrossQuarters<K, decltype(keep_b)> pb = {{}, keep_b};
+  for (int j = 0; j < K; j++) pa.x[j] = pb.x[j] = x[j];
+  kernel_a(pa);
+  kernel_b(pb);
+  for (int j = 0; j < K; j++) out(j, take<4>(ya[j], yb[j]));
+}
 
 // 512 and 2048 points: the stages down to the 32-point groups first, each
 // level over the whole array, then the 8-point kernels across the four
 // quarters, one quarter in each point of a register: the four points of a
 // result register are neighbours in natural order, so each is stored whole
 // instead of point by point N/8 points apart. Every block gets the stage
-// and kernel kind of the depth-first walk: the quarters of a block of kind
-// s are of kinds a, b, a, s.
+// and kernel kind of the depth-first walk (kind_of).
 template <bool Bwd>
 void across_quarters(int n, double* a, double* copy, int nw, const double* w) {
   const double* ws = twiddle_level(w, nw, 16);
   const double* wb = twiddle_level(w, nw, 32);
   const double* w4 = twiddle_level(w, nw, 4);
   const int quarter = n / 4, subs = n / 1024;  // 256-double blocks per quarter
-  auto kind = [](int index, bool parent) { return index == 1 ? false : index == 3 ? parent : true; };
-  for (int Q = 0; Q < 4; Q++) block_stage(kind(Q, true), quarter, copy + quarter * Q, nw, w);
-  if (subs > 1)
-    for (int Q = 0; Q < 4; Q++)
-      for (int i = 0; i < subs; i++) block_stage(kind(i, kind(Q, true)), 256, copy + quarter * Q + 256 * i, nw, w);
+  const auto kind = kind_of;
+  quarter_stages(n, 256, copy, nw, w);
   for (int Q = 0; Q < 4; Q++)
     for (int i = 0; i < subs; i++) {
       const bool sub = subs > 1 ? kind(i, kind(Q, true)) : kind(Q, true);
@@ -73,7 +106,7 @@ void across_quarters(int n, double* a, double* copy, int nw, const double* w) {
           const int rj = (j & 1) << 2 | (j & 2) | (j >> 2);
           store(a + 2 * (base + jstep * rj), z);
         };
-        AcrossQuarters<decltype(out)> pts = {{}, out};
+        AcrossQuarters<8, decltype(out)> pts = {{}, out};
         transpose_blocks(pts.x, load_as<cpx4>(b), load_as<cpx4>(b + quarter), load_as<cpx4>(b + 2 * quarter),
                          load_as<cpx4>(b + 3 * quarter));
         transpose_blocks(pts.x + 4, load_as<cpx4>(b + 8), load_as<cpx4>(b + quarter + 8),
@@ -82,22 +115,45 @@ void across_quarters(int n, double* a, double* copy, int nw, const double* w) {
         // last sub-block takes the quarter's kind, b for quarter 1 (lane 2).
         const bool last = t == 3 && g == 3 && (subs == 1 || i == 3);
         const bool kind_a = t == 3 ? (last || kind(g, subs > 1 ? kind(i, true) : true)) : t != 1;
-        if (last) {
-          cpx4 ya[8], yb[8];
-          auto keep_a = [&ya](int j, cpx4 z) DSP_PUT { ya[j] = z; };
-          auto keep_b = [&yb](int j, cpx4 z) DSP_PUT { yb[j] = z; };
-          AcrossQuarters<decltype(keep_a)> pa = {{}, keep_a};
-          AcrossQuarters<decltype(keep_b)> pb = {{}, keep_b};
-          for (int j = 0; j < 8; j++) pa.x[j] = pb.x[j] = pts.x[j];
-          eight_a<cpx4>(pa, w4);
-          eight_b<cpx4>(pb, w4);
-          for (int j = 0; j < 8; j++) out(j, take<4>(ya[j], yb[j]));
-        } else if (kind_a) {
-          eight_a<cpx4>(pts, w4);
-        } else {
-          eight_b<cpx4>(pts, w4);
-        }
+        run_kernel<8>(
+            last, kind_a, pts, [w4](const auto& p) DSP_PUT { eight_a<cpx4>(p, w4); },
+            [w4](const auto& p) DSP_PUT { eight_b<cpx4>(p, w4); }, out);
       }
+}
+
+// 256 and 1024 points the same way with the 16-point kernels: the stages of
+// the quarters and of their 64-point blocks, then the kernels across the
+// quarters.
+template <bool Bwd>
+void across_quarters16(int n, double* a, double* copy, int nw, const double* w) {
+  const double* w4 = twiddle_level(w, nw, 4);
+  const double* wk = twiddle_level(w, nw, 16);
+  const int quarter = n / 4, subs = n / 512;  // 64-point blocks per quarter
+  const auto kind = kind_of;
+  quarter_stages(n, 128, copy, nw, w);
+  const int bits = subs > 1 ? 4 : 2;  // of (i, t)
+  const int jstep = n / 32;           // rev4(j) times N/16 points, in points
+  for (int i = 0; i < subs; i++)
+    for (int t = 0; t < 4; t++) {
+      const double* b = copy + 128 * i + 32 * t;
+      const int base = 4 * reversed_index(4 * i + t, bits);
+      auto out = [a, base, jstep](int j, cpx4 z) DSP_PUT {
+        if constexpr (Bwd) z = conj(z);
+        const int rj = (j & 1) << 3 | (j & 2) << 1 | (j & 4) >> 1 | (j >> 3);
+        store(a + 2 * (base + jstep * rj), z);
+      };
+      AcrossQuarters<16, decltype(out)> pts = {{}, out};
+      for (int r = 0; r < 4; r++)
+        transpose_blocks(pts.x + 4 * r, load_as<cpx4>(b + 8 * r), load_as<cpx4>(b + quarter + 8 * r),
+                         load_as<cpx4>(b + 2 * quarter + 8 * r), load_as<cpx4>(b + 3 * quarter + 8 * r));
+      // Only the last block of the last 64-point block takes the quarter's
+      // kind, b for quarter 1 (lane 2).
+      const bool last = t == 3 && (subs == 1 || i == 3);
+      const bool kind_a = t == 3 ? (last || kind(i, true)) : t != 1;
+      run_kernel<16>(
+          last, kind_a, pts, [w4](const auto& p) DSP_PUT { sixteen_a<cpx4>(p, w4); },
+          [wk](const auto& p) DSP_PUT { sixteen_b<cpx4>(p, wk); }, out);
+    }
 }
 #endif
 
@@ -108,6 +164,10 @@ void via_copy(int n, double* a, int nw, const double* w) {
 #ifdef DSP_QUAD_PAIRS
   if (n == 1024 || n == 4096) {
     across_quarters<Bwd>(n, a, copy, nw, w);
+    return;
+  }
+  if (n == 512 || n == 2048) {
+    across_quarters16<Bwd>(n, a, copy, nw, w);
     return;
   }
 #endif
