@@ -1,6 +1,8 @@
 #include "bench_recording.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -59,5 +61,12 @@ bool write_bench_recording(const std::string& path, long long seconds, int chann
       return false;
     }
   }
-  return sf_close(f) == 0;
+  if (sf_close(f) != 0) return false;
+  // Gigabytes of dirty page cache would otherwise be written back while the
+  // first timed run sweeps, and its columns would pay for it.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool synced = fd >= 0 && fdatasync(fd) == 0;
+  if (fd >= 0) close(fd);
+  if (!synced) std::fprintf(stderr, "sweep_bench: %s could not be written to disc\n", path.c_str());
+  return synced;
 }
