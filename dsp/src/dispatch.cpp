@@ -70,9 +70,10 @@ DSP_R64 void run_kernel(bool mixed, bool kind_a, const Points& pts, KindA kernel
 // quarters, one quarter in each point of a register: the four points of a
 // result register are neighbours in natural order, so each is stored whole
 // instead of point by point N/8 points apart. Every block gets the stage
-// and kernel kind of the depth-first walk (kind_of).
-template <bool Bwd>
-void across_quarters(int n, double* a, double* copy, int nw, const double* w) {
+// and kernel kind of the depth-first walk (kind_of). The length is a
+// constant, so that every place is a fixed offset.
+template <bool Bwd, int n>
+void across_quarters(double* a, double* copy, int nw, const double* w) {
   const double* ws = twiddle_level(w, nw, 16);
   const double* wb = twiddle_level(w, nw, 32);
   const double* w4 = twiddle_level(w, nw, 4);
@@ -124,8 +125,8 @@ void across_quarters(int n, double* a, double* copy, int nw, const double* w) {
 // 256 and 1024 points the same way with the 16-point kernels: the stages of
 // the quarters and of their 64-point blocks, then the kernels across the
 // quarters.
-template <bool Bwd>
-void across_quarters16(int n, double* a, double* copy, int nw, const double* w) {
+template <bool Bwd, int n>
+void across_quarters16(double* a, double* copy, int nw, const double* w) {
   const double* w4 = twiddle_level(w, nw, 4);
   const double* wk = twiddle_level(w, nw, 16);
   const int quarter = n / 4, subs = n / 512;  // 64-point blocks per quarter
@@ -163,11 +164,17 @@ void via_copy(int n, double* a, int nw, const double* w) {
   first_stage<Bwd>(n, a, copy, twiddle_level(w, nw, n / 8));
 #ifdef DSP_QUAD_PAIRS
   if (n == 1024 || n == 4096) {
-    across_quarters<Bwd>(n, a, copy, nw, w);
+    if (n == 1024)
+      across_quarters<Bwd, 1024>(a, copy, nw, w);
+    else
+      across_quarters<Bwd, 4096>(a, copy, nw, w);
     return;
   }
   if (n == 512 || n == 2048) {
-    across_quarters16<Bwd>(n, a, copy, nw, w);
+    if (n == 512)
+      across_quarters16<Bwd, 512>(a, copy, nw, w);
+    else
+      across_quarters16<Bwd, 2048>(a, copy, nw, w);
     return;
   }
 #endif
