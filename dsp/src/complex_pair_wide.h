@@ -60,6 +60,9 @@ inline cpx2 times_i(cpx2 z) { return {flip(swapped(z.v), sign_bits(true, false))
 // (u0, v0) and (u1, v1)
 inline cpx2 low_points(cpx2 u, cpx2 v) { return {__builtin_shuffle(u.v, v.v, wide_index{0, 1, 4, 5})}; }
 inline cpx2 high_points(cpx2 u, cpx2 v) { return {__builtin_shuffle(u.v, v.v, wide_index{2, 3, 6, 7})}; }
+// The first point and the second.
+inline cpx low_point(cpx2 z) { return {_mm256_castpd256_pd128(z.v)}; }
+inline cpx high_point(cpx2 z) { return {_mm256_extractf128_pd(z.v, 1)}; }
 // (u0, v1): the first point of u, the second of v
 inline cpx2 blend(cpx2 u, cpx2 v) { return {__builtin_shuffle(u.v, v.v, wide_index{0, 1, 6, 7})}; }
 // (im, re)

@@ -186,6 +186,28 @@ void via_copy(int n, double* a, int nw, const double* w) {
 }
 #endif
 
+#ifdef DSP_QUAD_PAIRS
+// At 8192 points an array that is not on a 64-byte boundary would have every
+// whole-register access of the stages straddle two cache lines: the first
+// stage reads it and writes a copy on the stack that is, the other stages run
+// there, and the final permutation reads the copy and puts the points into
+// the array. The same passes as in place, only their ends move. (Measured:
+// 2-4 % faster there; no faster at 4096 points, where the second array costs
+// what the aligned stages gain.)
+constexpr int ALIGNED = 16384;
+
+template <bool Bwd>
+void via_aligned(int n, double* a, const int* work, int nw, const double* w) {
+  alignas(64) double copy[ALIGNED];
+  first_stage<Bwd>(n, a, copy, twiddle_level(w, nw, n / 8));
+  recursive_stages(n, copy, nw, w);
+  if constexpr (Bwd)
+    bitrev_permute_conj_from(n, work, copy, a);
+  else
+    bitrev_permute_from(n, work, copy, a);
+}
+#endif
+
 template <bool Bwd>
 inline void core(int n, double* a, const int* work, int nw, const double* w) {
 #ifdef DSP_QUAD_PAIRS
@@ -193,6 +215,12 @@ inline void core(int n, double* a, const int* work, int nw, const double* w) {
   // between the loads and the stores.
   if (n == 128) {
     transform64<Bwd>(a, twiddle_level(w, nw, 16), twiddle_level(w, nw, 4));
+    return;
+  }
+#endif
+#ifdef DSP_QUAD_PAIRS
+  if (n == ALIGNED && reinterpret_cast<std::uintptr_t>(a) % 64 != 0) {
+    via_aligned<Bwd>(n, a, work, nw, w);
     return;
   }
 #endif

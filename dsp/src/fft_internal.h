@@ -11,6 +11,9 @@ void build_bitrev_seeds(int nw, int* work);
 // the seed level for n in work.
 void bitrev_permute(int n, const int* work, double* a);
 void bitrev_permute_conj(int n, const int* work, double* a);
+// The same from the array in, which the stages ran on, into a.
+void bitrev_permute_from(int n, const int* work, const double* in, double* a);
+void bitrev_permute_conj_from(int n, const int* work, const double* in, double* a);
 void bitrev_permute_16(double* a);
 void bitrev_permute_16_rev(double* a);
 void bitrev_permute_8(double* a);

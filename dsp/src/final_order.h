@@ -13,9 +13,6 @@
 // offset there.
 #define DSP_PUT __attribute__((always_inline))
 
-inline cpx low_point(cpx2 z) { return {_mm256_castpd256_pd128(z.v)}; }
-inline cpx high_point(cpx2 z) { return {_mm256_extractf128_pd(z.v, 1)}; }
-
 // Point j of a block stored back into the block.
 struct InBlock {
   double* a;

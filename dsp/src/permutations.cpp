@@ -39,45 +39,59 @@ inline cpx2 high_points(cpx2 u, cpx2 v) { return {u.p1, v.p1}; }
 // x+H+2 <-> y+H+2 (for x = y: x+2 <-> x+H, the other two stay). Held as the
 // pairs (x, x+2) and (x+H, x+H+2), that is a 2 x 2 transpose. Points that
 // stay are stored back too, conjugated in the backward direction.
-template <bool Conj>
-inline void transpose_points(double* a, int x, int H) {
-  const cpx2 lo = load2(a + x), hi = load2(a + x + H);
+// With Halves (wide builds) the transpose is left to the stores: each point
+// is stored alone from the half of the register it was loaded into.
+template <bool Conj, bool Halves>
+inline void put_transposed(double* a, int x, int H, cpx2 lo, cpx2 hi) {
+#ifdef DSP_WIDE_PAIRS
+  if constexpr (Halves) {
+    store(a + x, moved<Conj>(low_point(lo)));
+    store(a + x + 2, moved<Conj>(low_point(hi)));
+    store(a + x + H, moved<Conj>(high_point(lo)));
+    store(a + x + H + 2, moved<Conj>(high_point(hi)));
+    return;
+  }
+#endif
   store(a + x, moved<Conj>(low_points(lo, hi)));
   store(a + x + H, moved<Conj>(high_points(lo, hi)));
 }
 
-template <bool Conj>
-inline void swap_groups(double* a, int x, int y, int H) {
-  const cpx2 xl = load2(a + x), xh = load2(a + x + H);
-  const cpx2 yl = load2(a + y), yh = load2(a + y + H);
-  store(a + x, moved<Conj>(low_points(yl, yh)));
-  store(a + x + H, moved<Conj>(high_points(yl, yh)));
-  store(a + y, moved<Conj>(low_points(xl, xh)));
-  store(a + y + H, moved<Conj>(high_points(xl, xh)));
+template <bool Conj, bool Halves>
+inline void transpose_points(const double* in, double* a, int x, int H) {
+  const cpx2 lo = load2(in + x), hi = load2(in + x + H);
+  put_transposed<Conj, Halves>(a, x, H, lo, hi);
+}
+
+template <bool Conj, bool Halves>
+inline void swap_groups(const double* in, double* a, int x, int y, int H) {
+  const cpx2 xl = load2(in + x), xh = load2(in + x + H);
+  const cpx2 yl = load2(in + y), yh = load2(in + y + H);
+  put_transposed<Conj, Halves>(a, x, H, yl, yh);
+  put_transposed<Conj, Halves>(a, y, H, xl, xh);
 }
 
 // The swaps of the pair (j, k): fields (rev(k), j) against (rev(j), k).
-template <bool Conj>
-inline void pair_swaps(double* a, int u, int v, int S, int H, bool eight) {
-  swap_groups<Conj>(a, u, v, H);
+template <bool Conj, bool Halves>
+inline void pair_swaps(const double* in, double* a, int u, int v, int S, int H, bool eight) {
+  swap_groups<Conj, Halves>(in, a, u, v, H);
   if (eight) {
-    swap_groups<Conj>(a, u + S, v + 2 * S, H);
-    swap_groups<Conj>(a, u + 2 * S, v + S, H);
-    swap_groups<Conj>(a, u + 3 * S, v + 3 * S, H);
+    swap_groups<Conj, Halves>(in, a, u + S, v + 2 * S, H);
+    swap_groups<Conj, Halves>(in, a, u + 2 * S, v + S, H);
+    swap_groups<Conj, Halves>(in, a, u + 3 * S, v + 3 * S, H);
   } else {
-    swap_groups<Conj>(a, u + S, v + S, H);
+    swap_groups<Conj, Halves>(in, a, u + S, v + S, H);
   }
 }
 
 // The swaps of the diagonal (k, k), d being the offset of fields (rev(k), k).
-template <bool Conj>
-inline void diagonal_swaps(double* a, int d, int S, int H, bool eight) {
-  transpose_points<Conj>(a, d, H);
+template <bool Conj, bool Halves>
+inline void diagonal_swaps(const double* in, double* a, int d, int S, int H, bool eight) {
+  transpose_points<Conj, Halves>(in, a, d, H);
   if (eight) {
-    swap_groups<Conj>(a, d + S, d + 2 * S, H);
-    transpose_points<Conj>(a, d + 3 * S, H);
+    swap_groups<Conj, Halves>(in, a, d + S, d + 2 * S, H);
+    transpose_points<Conj, Halves>(in, a, d + 3 * S, H);
   } else {
-    transpose_points<Conj>(a, d + S, H);
+    transpose_points<Conj, Halves>(in, a, d + S, H);
   }
 }
 
@@ -86,8 +100,25 @@ inline void diagonal_swaps(double* a, int d, int S, int H, bool eight) {
 // line of that scattered side is fetched once. The seeds hold the bit-
 // reversed offsets of the inner field, so no index is reversed at run time;
 // S and 2S address the middle field (l = 8: two bits, which trade places).
+template <bool Conj, bool Halves>
+void all_swaps(int m, const int* seed, int S, int H, bool eight, const double* in, double* a) {
+  const int f = eight ? 2 : 1;
+  for (int k = 0; k < m; k += 2) {
+    const int u0 = f * seed[k], u1 = f * seed[k + 1];
+    for (int j = 0; j < k; j++) {
+      const int v = 4 * k + f * seed[j];
+      pair_swaps<Conj, Halves>(in, a, 4 * j + u0, v, S, H, eight);
+      pair_swaps<Conj, Halves>(in, a, 4 * j + u1, v + 4, S, H, eight);
+    }
+    pair_swaps<Conj, Halves>(in, a, 4 * k + u1, 4 * k + 4 + u0, S, H, eight);
+    diagonal_swaps<Conj, Halves>(in, a, 4 * k + u0, S, H, eight);
+    diagonal_swaps<Conj, Halves>(in, a, 4 * k + 4 + u1, S, H, eight);
+  }
+}
+
+// From in to a: the same array, or a copy the stages ran on.
 template <bool Conj>
-void permute(int n, const int* work, double* a) {
+void permute(int n, const int* work, const double* in, double* a) {
   int m = 1;
   int l = n >> 2;
   while (l > 8) {
@@ -98,18 +129,16 @@ void permute(int n, const int* work, double* a) {
   const int S = 4 * m;
   const int* seed = work + m;
   const bool eight = l == 8;
-  const int f = eight ? 2 : 1;
-  for (int k = 0; k < m; k += 2) {
-    const int u0 = f * seed[k], u1 = f * seed[k + 1];
-    for (int j = 0; j < k; j++) {
-      const int v = 4 * k + f * seed[j];
-      pair_swaps<Conj>(a, 4 * j + u0, v, S, H, eight);
-      pair_swaps<Conj>(a, 4 * j + u1, v + 4, S, H, eight);
-    }
-    pair_swaps<Conj>(a, 4 * k + u1, 4 * k + 4 + u0, S, H, eight);
-    diagonal_swaps<Conj>(a, 4 * k + u0, S, H, eight);
-    diagonal_swaps<Conj>(a, 4 * k + 4 + u1, S, H, eight);
+#ifdef DSP_WIDE_PAIRS
+  // Stores of halves measured faster for l = 4 (8192 and 32768 points: 18-28 %
+  // aligned, 2x where the array is not on a 32-byte boundary) and from 65536
+  // points on (2x), slower at 4096 and 16384 points.
+  if (!eight || n >= 131072) {
+    all_swaps<Conj, true>(m, seed, S, H, eight, in, a);
+    return;
   }
+#endif
+  all_swaps<Conj, false>(m, seed, S, H, eight, in, a);
 }
 
 // Position q receives the point from position Src[q]: all points are loaded
@@ -125,9 +154,13 @@ inline void gather_points(double* a) {
 
 }  // namespace
 
-void bitrev_permute(int n, const int* work, double* a) { permute<false>(n, work, a); }
+void bitrev_permute(int n, const int* work, double* a) { permute<false>(n, work, a, a); }
 
-void bitrev_permute_conj(int n, const int* work, double* a) { permute<true>(n, work, a); }
+void bitrev_permute_conj(int n, const int* work, double* a) { permute<true>(n, work, a, a); }
+
+void bitrev_permute_from(int n, const int* work, const double* in, double* a) { permute<false>(n, work, in, a); }
+
+void bitrev_permute_conj_from(int n, const int* work, const double* in, double* a) { permute<true>(n, work, in, a); }
 
 void bitrev_permute_16(double* a) { gather_points<0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15>(a); }
 

@@ -4,6 +4,8 @@
 // for every length and direction.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "dsp/fft.h"
@@ -21,16 +23,22 @@ std::uint64_t fingerprint(const std::vector<double>& a) {
   return h;
 }
 
-// complex_fft itself, or the given path of the library.
-std::uint64_t transform_fingerprint(int n, int direction, const FftPath* path = nullptr) {
-  std::vector<double> a = random_doubles(n, 4242 + n);
+// complex_fft itself, or the given path of the library; the array where the
+// vector puts it or, given skew >= 0, that many doubles past a 64-byte
+// boundary.
+std::uint64_t transform_fingerprint(int n, int direction, const FftPath* path = nullptr, int skew = -1) {
+  const std::vector<double> input = random_doubles(n, 4242 + n);
+  std::vector<double> storage(n + 16);
+  double* a = storage.data();
+  if (skew >= 0) a += ((64 - reinterpret_cast<std::uintptr_t>(a) % 64) % 64) / sizeof(double) + skew;
+  std::copy(input.begin(), input.end(), a);
   Tables t(n / 4, false);
   t.work[0] = 0;
   if (path)
-    complex_fft_on(*path, n, direction, a.data(), t.work.data(), t.w.data());
+    complex_fft_on(*path, n, direction, a, t.work.data(), t.w.data());
   else
-    complex_fft(n, direction, a.data(), t.work.data(), t.w.data());
-  return fingerprint(a);
+    complex_fft(n, direction, a, t.work.data(), t.w.data());
+  return fingerprint(std::vector<double>(a, a + n));
 }
 
 struct Fingerprint {
@@ -76,6 +84,17 @@ TEST_P(BitExactPath, TransformsMatchTheScalarBuild) {
     EXPECT_EQ(transform_fingerprint(f.n, 1, &path), f.fwd) << f.n;
     EXPECT_EQ(transform_fingerprint(f.n, -1, &path), f.bwd) << f.n;
   }
+}
+
+// Some paths pick their routines by where the array lies.
+TEST_P(BitExactPath, EveryPlaceOfTheArrayGivesTheSameBits) {
+  const FftPath path = GetParam();
+  if (!fft_path_available(path)) GTEST_SKIP() << "this processor cannot run the path";
+  for (const Fingerprint& f : RECORDED)
+    for (int skew : {0, 2, 4, 6}) {
+      EXPECT_EQ(transform_fingerprint(f.n, 1, &path, skew), f.fwd) << f.n << " skew " << skew;
+      EXPECT_EQ(transform_fingerprint(f.n, -1, &path, skew), f.bwd) << f.n << " skew " << skew;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPath, BitExactPath, testing::Values(FftPath::pairs, FftPath::avx, FftPath::avx512),

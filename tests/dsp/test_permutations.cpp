@@ -102,6 +102,26 @@ TEST(BitrevPermute, AppliedTwiceRestoresTheArrayBitForBit) {
   }
 }
 
+// From a copy into another array: every position written, points that stay
+// included, and the copy left as it was.
+TEST(BitrevPermute, FromACopyGivesTheInPlaceResult) {
+  for (int n = 64; n <= 65536; n *= 2) {
+    Tables t(n / 4);
+    const std::vector<double> x = numbered(n);
+    const struct {
+      void (*in_place)(int, const int*, double*);
+      void (*from)(int, const int*, const double*, double*);
+    } forms[] = {{bitrev_permute, bitrev_permute_from}, {bitrev_permute_conj, bitrev_permute_conj_from}};
+    for (const auto& form : forms) {
+      std::vector<double> expected = x, copy = x, out(n, sentinel());
+      form.in_place(n, t.work.data(), expected.data());
+      form.from(n, t.work.data(), copy.data(), out.data());
+      ASSERT_EQ(0, std::memcmp(out.data(), expected.data(), n * sizeof(double))) << n;
+      ASSERT_EQ(0, std::memcmp(copy.data(), x.data(), n * sizeof(double))) << n;
+    }
+  }
+}
+
 TEST(BitrevPermute, WorkAreaOfALargerBuildGivesTheSameResult) {
   Tables big(16384);
   for (int n = 64; n <= 65536; n *= 2) {
