@@ -72,6 +72,15 @@ struct factor4 {
 inline cpx4 turn(cpx4 z, factor4 c, factor4 s) { return {c.v * z.v + flip_real(s.v * swapped(z.v))}; }
 // (c*re + s*im, c*im - s*re): s*(-im) is -(s*im)
 inline cpx4 turn_conj(cpx4 z, factor4 c, factor4 s) { return {c.v * z.v - s.v * times_i(z).v}; }
+// A factor per point ready for a turn without a sign flip: c spread over
+// its point's lanes, and s with its real lanes negated ((-s)*im is
+// -(s*im), so the same roundings).
+struct turn4 {
+  factor4 c, sn;
+};
+inline turn4 ready(factor4 c, factor4 s) { return {c, {flip_real(s.v)}}; }
+inline cpx4 turn(cpx4 z, turn4 t) { return {t.c.v * z.v + t.sn.v * swapped(z.v)}; }
+inline cpx4 turn_conj(cpx4 z, turn4 t) { return {t.c.v * z.v - t.sn.v * swapped(z.v)}; }
 // t*z and conj(t)*z for factors held as four pairs:
 // (c*re - s*im, c*im + s*re) and (c*re + s*im, c*im - s*re), c and s being
 // the factor's parts spread over its point's two lanes.

@@ -80,6 +80,9 @@ void across_quarters(double* a, double* copy, int nw, const double* w) {
   const int quarter = n / 4, subs = n / 1024;  // 256-double blocks per quarter
   const auto kind = kind_of;
   quarter_stages(n, 256, copy, nw, w);
+  // The 64-double blocks' factors in their lanes, made once for all blocks.
+  const EndsA fa = ends_a_factors(8, ws);
+  const EndsB fb = ends_b_factors(64, wb);
   for (int Q = 0; Q < 4; Q++)
     for (int i = 0; i < subs; i++) {
       const bool sub = subs > 1 ? kind(i, kind(Q, true)) : kind(Q, true);
@@ -87,11 +90,11 @@ void across_quarters(double* a, double* copy, int nw, const double* w) {
         double* b = copy + quarter * Q + 256 * i + 64 * g;
         const Quad<cpx4> lo = load_quad<cpx4>(b, 16), hi = load_quad<cpx4>(b + 8, 16);
         if (kind(g, sub)) {
-          store_quad(b, 16, low_quad_a(lo, ws));
-          store_quad(b + 8, 16, high_quad_a(hi, 8, ws));
+          store_quad(b, 16, low_quad_a(lo, fa.lu, fa.lv));
+          store_quad(b + 8, 16, high_quad_a(hi, ws[1], fa.hu, fa.hv));
         } else {
-          store_quad(b, 16, low_quad_b(lo, 64, wb));
-          store_quad(b + 8, 16, high_quad_b(hi, 64, wb));
+          store_quad(b, 16, low_quad_b(lo, wb[1], fb));
+          store_quad(b + 8, 16, high_quad_b(hi, fb));
         }
       }
     }

@@ -257,52 +257,92 @@ inline factor4 skewed(quad_lanes x, quad_lanes y) {
 // The ends of a stage of n doubles as two groups of four butterflies:
 // positions 0 .. 6 (butterfly 0, untouched, and 1 .. 3) and h .. h + 6
 // (butterfly h and the mirrors of h/2 - 1 .. h/2 - 3), h = n/8. Each lane
-// runs its own butterfly's form, as the ends of the pairs do.
-DSP_INLINE Quad<cpx4> low_quad_a(const Quad<cpx4>& x, const double* w) {
-  const quad_lanes e = entries4(w, 0), f = entries4(w, 8);
+// runs its own butterfly's form, as the ends of the pairs do. Their factors
+// come ready (turn4), made by the *_factors functions below from the level,
+// so that a caller running many blocks of one size makes them once.
+DSP_INLINE Quad<cpx4> low_quad_a(const Quad<cpx4>& x, turn4 tu, turn4 tv) {
   const ButterflyA<cpx4> b = butterfly_a(x);
-  const cpx4 u = blend_first(b.u, turn(b.u, up<0>(e, f), up<1>(e, f)));
-  const cpx4 v = blend_first(b.v, turn_conj(b.v, up<2>(e, f), up<3>(e, f)));
+  return {b.sum, b.dif, blend_first(b.u, turn(b.u, tu)), blend_first(b.v, turn_conj(b.v, tv))};
+}
+
+DSP_INLINE Quad<cpx4> high_quad_a(const Quad<cpx4>& x, double r, turn4 tu, turn4 tv) {
+  const ButterflyA<cpx4> b = butterfly_a(x);
+  const cpx4 u = blend_first(turn45(b.u, r), turn(b.u, tu));
+  const cpx4 v = blend_first(turn_m45(b.v, -r), turn_conj(b.v, tv));
   return {b.sum, b.dif, u, v};
 }
 
+// Kind a's factors: U's and V's of the low group, then of the high one.
+struct EndsA {
+  turn4 lu, lv, hu, hv;
+};
+
+DSP_INLINE EndsA ends_a_factors(int h, const double* w) {
+  const quad_lanes e = entries4(w, 0), f = entries4(w, 8);
+  const quad_lanes g = entries4(w, 2 * h - 16), k = entries4(w, 2 * h - 8);
+  return {ready(up<0>(e, f), up<1>(e, f)), ready(up<2>(e, f), up<3>(e, f)), ready(skewed<1>(g, k), skewed<0>(g, k)),
+          ready(skewed<3>(g, k), skewed<2>(g, k))};
+}
+
+DSP_INLINE Quad<cpx4> low_quad_a(const Quad<cpx4>& x, const double* w) {
+  const EndsA f = ends_a_factors(8, w);
+  return low_quad_a(x, f.lu, f.lv);
+}
+
 DSP_INLINE Quad<cpx4> high_quad_a(const Quad<cpx4>& x, int h, const double* w) {
-  const double r = w[1];
-  const quad_lanes e = entries4(w, 2 * h - 16), f = entries4(w, 2 * h - 8);
-  const ButterflyA<cpx4> b = butterfly_a(x);
-  const cpx4 u = blend_first(turn45(b.u, r), turn(b.u, skewed<1>(e, f), skewed<0>(e, f)));
-  const cpx4 v = blend_first(turn_m45(b.v, -r), turn_conj(b.v, skewed<3>(e, f), skewed<2>(e, f)));
-  return {b.sum, b.dif, u, v};
+  const EndsA f = ends_a_factors(h, w);
+  return high_quad_a(x, w[1], f.hu, f.hv);
 }
 
 // Kind b (level of n/2): the other end's entries of butterflies 1 .. 3 are
 // w[n/2 - 12 .. n/2 - 1]; those of the mirrors next to h follow cos and
-// sin pi/8 at w[n/4], w[n/4 + 1].
-DSP_INLINE Quad<cpx4> low_quad_b(const Quad<cpx4>& x, int n, const double* w) {
-  const double r = w[1];
+// sin pi/8 at w[n/4], w[n/4 + 1]. t0 .. t3 turn the four values of the
+// low group; for the high one, t0, t2 and the third and fourth values'
+// factors of the mirrors (t1, t3), the h lane's being (s8, c8) and (c8, s8).
+struct EndsB {
+  turn4 l0, l2, l1, l3, h0, h2, h1, h3, s8c8, c8s8;
+};
+
+DSP_INLINE EndsB ends_b_factors(int n, const double* w) {
+  const int q = n / 4, h = n / 8;
   const quad_lanes e = entries4(w, 0), f = entries4(w, 8);
   const quad_lanes g = entries4(w, n / 2 - 16), k = entries4(w, n / 2 - 8);
+  const quad_lanes e2 = entries4(w, 2 * h - 16), f2 = entries4(w, 2 * h - 8);
+  const quad_lanes g2 = entries4(w, q), k2 = entries4(w, q + 8);
+  const double c8 = w[q], s8 = w[q + 1];
+  const factor4 sc = {blend_first({all4(s8).v}, {skewed<1>(e2, f2).v}).v};
+  const factor4 cc = {blend_first({all4(c8).v}, {skewed<0>(e2, f2).v}).v};
+  return {ready(up<0>(e, f), up<1>(e, f)),         ready(skewed<1>(g, k), skewed<0>(g, k)),
+          ready(up<2>(e, f), up<3>(e, f)),         ready(skewed<3>(g, k), skewed<2>(g, k)),
+          ready(up<0>(g2, k2), up<1>(g2, k2)),     ready(sc, cc),
+          ready(up<2>(g2, k2), up<3>(g2, k2)),     ready(skewed<3>(e2, f2), skewed<2>(e2, f2)),
+          ready(all4(s8), all4(c8)),               ready(all4(c8), all4(s8))};
+}
+
+DSP_INLINE Quad<cpx4> low_quad_b(const Quad<cpx4>& x, double r, const EndsB& f) {
   const Quad<cpx4> p = butterfly_b(x);
-  const cpx4 y0 = blend_first(p.a0, turn(p.a0, up<0>(e, f), up<1>(e, f)));
-  const cpx4 y2 = blend_first(turn45(p.a2, r), turn(p.a2, skewed<1>(g, k), skewed<0>(g, k)));
-  const cpx4 y1 = blend_first(p.a1, turn_conj(p.a1, up<2>(e, f), up<3>(e, f)));
-  const cpx4 y3 = blend_first(times_i(turn45(p.a3, r)), turn_conj(p.a3, skewed<3>(g, k), skewed<2>(g, k)));
+  const cpx4 y0 = blend_first(p.a0, turn(p.a0, f.l0));
+  const cpx4 y2 = blend_first(turn45(p.a2, r), turn(p.a2, f.l2));
+  const cpx4 y1 = blend_first(p.a1, turn_conj(p.a1, f.l1));
+  const cpx4 y3 = blend_first(times_i(turn45(p.a3, r)), turn_conj(p.a3, f.l3));
   return {y0 + y2, y0 - y2, y1 + y3, y1 - y3};
 }
 
-DSP_INLINE Quad<cpx4> high_quad_b(const Quad<cpx4>& x, int n, const double* w) {
-  const int q = n / 4, h = n / 8;
-  const double c8 = w[q], s8 = w[q + 1];
-  const quad_lanes e = entries4(w, 2 * h - 16), f = entries4(w, 2 * h - 8);
-  const quad_lanes g = entries4(w, q), k = entries4(w, q + 8);
+DSP_INLINE Quad<cpx4> high_quad_b(const Quad<cpx4>& x, const EndsB& f) {
   const Quad<cpx4> p = butterfly_b(x);
-  const factor4 sc = {blend_first({all4(s8).v}, {skewed<1>(e, f).v}).v};
-  const factor4 cc = {blend_first({all4(c8).v}, {skewed<0>(e, f).v}).v};
-  const cpx4 y0 = turn(p.a0, up<0>(g, k), up<1>(g, k));
-  const cpx4 y2 = turn(p.a2, sc, cc);
-  const cpx4 y1 = blend_first(turn(p.a1, all4(s8), all4(c8)), turn_conj(p.a1, up<2>(g, k), up<3>(g, k)));
-  const cpx4 y3 = blend_first(negated(turn(p.a3, all4(c8), all4(s8))), turn_conj(p.a3, skewed<3>(e, f), skewed<2>(e, f)));
+  const cpx4 y0 = turn(p.a0, f.h0);
+  const cpx4 y2 = turn(p.a2, f.h2);
+  const cpx4 y1 = blend_first(turn(p.a1, f.s8c8), turn_conj(p.a1, f.h1));
+  const cpx4 y3 = blend_first(negated(turn(p.a3, f.c8s8)), turn_conj(p.a3, f.h3));
   return {y0 + y2, y0 - y2, y1 + y3, y1 - y3};
+}
+
+DSP_INLINE Quad<cpx4> low_quad_b(const Quad<cpx4>& x, int n, const double* w) {
+  return low_quad_b(x, w[1], ends_b_factors(n, w));
+}
+
+DSP_INLINE Quad<cpx4> high_quad_b(const Quad<cpx4>& x, int n, const double* w) {
+  return high_quad_b(x, ends_b_factors(n, w));
 }
 
 DSP_INLINE void quad_a(double* a, int g, int q, const double* w) {
