@@ -79,8 +79,25 @@ void across_quarters(double* a, double* copy, int nw, const double* w) {
   const double* w4 = twiddle_level(w, nw, 4);
   const int quarter = n / 4, subs = n / 1024;  // 256-double blocks per quarter
   const auto kind = kind_of;
-  quarter_stages(n, 256, copy, nw, w);
-  // The 64-double blocks' factors in their lanes, made once for all blocks.
+  // The stages of 256 doubles (the quarters at 512 points, their quarters
+  // at 2048) and those of 64 take their factors ready, made once for all
+  // blocks.
+  const ReadyA<256> ra = ready_a<256>(twiddle_level(w, nw, 64));
+  const ReadyB<256> rb = ready_b<256>(twiddle_level(w, nw, 128));
+  auto stage256 = [&ra, &rb](bool split, double* block) {
+    if (split)
+      stage_ready(block, ra);
+    else
+      stage_ready(block, rb);
+  };
+  for (int Q = 0; Q < 4; Q++) {
+    if constexpr (subs > 1) {
+      block_stage(kind(Q, true), quarter, copy + quarter * Q, nw, w);
+      for (int i = 0; i < subs; i++) stage256(kind(i, kind(Q, true)), copy + quarter * Q + 256 * i);
+    } else {
+      stage256(kind(Q, true), copy + quarter * Q);
+    }
+  }
   const EndsA fa = ends_a_factors(8, ws);
   const EndsB fb = ends_b_factors(64, wb);
   for (int Q = 0; Q < 4; Q++)

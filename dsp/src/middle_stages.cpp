@@ -345,37 +345,129 @@ DSP_INLINE Quad<cpx4> high_quad_b(const Quad<cpx4>& x, int n, const double* w) {
   return high_quad_b(x, ends_b_factors(n, w));
 }
 
-DSP_INLINE void quad_a(double* a, int g, int q, const double* w) {
+// The factors of one group of four butterflies, ready: kind a's U and V,
+// kind b's four values.
+struct QuadA {
+  turn4 u, v;
+};
+struct QuadB {
+  turn4 t0, t2, t1, t3;
+};
+
+DSP_INLINE QuadA quad_a_factors(int g, const double* w) {
   const quad_lanes x = entries4(w, 4 * g), y = entries4(w, 4 * g + 8);
-  double* p = a + 2 * g;
-  store_quad(p, q, turned_a(load_quad<cpx4>(p, q), up<0>(x, y), up<1>(x, y), up<2>(x, y), up<3>(x, y)));
+  return {ready(up<0>(x, y), up<1>(x, y)), ready(up<2>(x, y), up<3>(x, y))};
 }
 
-DSP_INLINE void mirror_quad_a(double* a, int g0, int q, const double* w) {
+DSP_INLINE QuadA mirror_quad_a_factors(int g0, const double* w) {
   const quad_lanes x = entries4(w, 4 * g0), y = entries4(w, 4 * g0 + 8);
-  double* p = a + q - 2 * g0 - 6;
-  store_quad(p, q, turned_a(load_quad<cpx4>(p, q), down<1>(x, y), down<0>(x, y), down<3>(x, y), down<2>(x, y)));
+  return {ready(down<1>(x, y), down<0>(x, y)), ready(down<3>(x, y), down<2>(x, y))};
 }
 
 // Kind b: the entries from the other end of the level, for butterflies
 // g .. g + 3, start at n/2 - 4g - 12 (u) and n/2 - 4g - 4 (v), in the
 // opposite order.
-DSP_INLINE void quad_b(double* a, int g, int n, int q, const double* w) {
+DSP_INLINE QuadB quad_b_factors(int g, int n, const double* w) {
   const quad_lanes x = entries4(w, 4 * g), y = entries4(w, 4 * g + 8);
   const int e = (n >> 1) - 4 * g;
   const quad_lanes u = entries4(w, e - 12), v = entries4(w, e - 4);
-  double* p = a + 2 * g;
-  store_quad(p, q, turned_b(load_quad<cpx4>(p, q), up<0>(x, y), up<1>(x, y), down<1>(u, v), down<0>(u, v),
-                            up<2>(x, y), up<3>(x, y), down<3>(u, v), down<2>(u, v)));
+  return {ready(up<0>(x, y), up<1>(x, y)), ready(down<1>(u, v), down<0>(u, v)), ready(up<2>(x, y), up<3>(x, y)),
+          ready(down<3>(u, v), down<2>(u, v))};
 }
 
-DSP_INLINE void mirror_quad_b(double* a, int g0, int n, int q, const double* w) {
+DSP_INLINE QuadB mirror_quad_b_factors(int g0, int n, const double* w) {
   const quad_lanes x = entries4(w, 4 * g0), y = entries4(w, 4 * g0 + 8);
   const int e = (n >> 1) - 4 * g0;
   const quad_lanes u = entries4(w, e - 12), v = entries4(w, e - 4);
-  double* p = a + q - 2 * g0 - 6;
-  store_quad(p, q, turned_b(load_quad<cpx4>(p, q), up<0>(u, v), up<1>(u, v), down<1>(x, y), down<0>(x, y),
-                            up<2>(u, v), up<3>(u, v), down<3>(x, y), down<2>(x, y)));
+  return {ready(up<0>(u, v), up<1>(u, v)), ready(down<1>(x, y), down<0>(x, y)), ready(up<2>(u, v), up<3>(u, v)),
+          ready(down<3>(x, y), down<2>(x, y))};
+}
+
+DSP_INLINE Quad<cpx4> turned(const Quad<cpx4>& x, const QuadA& f) {
+  const ButterflyA<cpx4> b = butterfly_a(x);
+  return {b.sum, b.dif, turn(b.u, f.u), turn_conj(b.v, f.v)};
+}
+
+DSP_INLINE Quad<cpx4> turned(const Quad<cpx4>& x, const QuadB& f) {
+  const Quad<cpx4> p = butterfly_b(x);
+  const cpx4 y0 = turn(p.a0, f.t0), y2 = turn(p.a2, f.t2);
+  const cpx4 y1 = turn_conj(p.a1, f.t1), y3 = turn_conj(p.a3, f.t3);
+  return {y0 + y2, y0 - y2, y1 + y3, y1 - y3};
+}
+
+// The groups between the ends: the forward ones from position 8, the
+// mirrors from h + 8; fwd(i, g) and mir(i, g0) give the factors of the
+// i-th of each.
+template <class Fwd, class Mir>
+DSP_INLINE void quad_loops(double* a, int n, Fwd fwd, Mir mir) {
+  const int h = n >> 3, q = n >> 2;
+  int i = 0;
+  for (int g = 4; 2 * g < h; g += 4, i++) {
+    double* p = a + 2 * g;
+    store_quad(p, q, turned(load_quad<cpx4>(p, q), fwd(i, g)));
+  }
+  i = 0;
+  for (int g0 = h / 2 - 7; g0 >= 1; g0 -= 4, i++) {
+    double* p = a + q - 2 * g0 - 6;
+    store_quad(p, q, turned(load_quad<cpx4>(p, q), mir(i, g0)));
+  }
+}
+
+// All the factors of a stage of n doubles (n >= 128) in the order its
+// groups take them, for a caller that runs the stage on many blocks: made
+// once, then each factor is one aligned load.
+template <int n>
+struct ReadyA {
+  EndsA ends;
+  double r;
+  QuadA fwd[n / 64 - 1], mir[n / 64 - 1];
+};
+
+template <int n>
+struct ReadyB {
+  EndsB ends;
+  double r;
+  QuadB fwd[n / 64 - 1], mir[n / 64 - 1];
+};
+
+template <int n>
+ReadyA<n> ready_a(const double* w) {
+  ReadyA<n> f;
+  f.ends = ends_a_factors(n / 8, w);
+  f.r = w[1];
+  for (int i = 0; i < n / 64 - 1; i++) {
+    f.fwd[i] = quad_a_factors(4 + 4 * i, w);
+    f.mir[i] = mirror_quad_a_factors(n / 16 - 7 - 4 * i, w);
+  }
+  return f;
+}
+
+template <int n>
+ReadyB<n> ready_b(const double* w) {
+  ReadyB<n> f;
+  f.ends = ends_b_factors(n, w);
+  f.r = w[1];
+  for (int i = 0; i < n / 64 - 1; i++) {
+    f.fwd[i] = quad_b_factors(4 + 4 * i, n, w);
+    f.mir[i] = mirror_quad_b_factors(n / 16 - 7 - 4 * i, n, w);
+  }
+  return f;
+}
+
+template <int n>
+void stage_ready(double* a, const ReadyA<n>& f) {
+  constexpr int h = n / 8, q = n / 4;
+  store_quad(a, q, low_quad_a(load_quad<cpx4>(a, q), f.ends.lu, f.ends.lv));
+  store_quad(a + h, q, high_quad_a(load_quad<cpx4>(a + h, q), f.r, f.ends.hu, f.ends.hv));
+  quad_loops(a, n, [&f](int i, int) { return f.fwd[i]; }, [&f](int i, int) { return f.mir[i]; });
+}
+
+template <int n>
+void stage_ready(double* a, const ReadyB<n>& f) {
+  constexpr int h = n / 8, q = n / 4;
+  store_quad(a, q, low_quad_b(load_quad<cpx4>(a, q), f.r, f.ends));
+  store_quad(a + h, q, high_quad_b(load_quad<cpx4>(a + h, q), f.ends));
+  quad_loops(a, n, [&f](int i, int) { return f.fwd[i]; }, [&f](int i, int) { return f.mir[i]; });
 }
 #endif
 
@@ -391,8 +483,8 @@ void middle_stage_a(int n, double* a, const double* w) {
   if (h >= 16) {
     store_quad(a, q, low_quad_a(load_quad<cpx4>(a, q), w));
     store_quad(a + h, q, high_quad_a(load_quad<cpx4>(a + h, q), h, w));
-    for (int g = 4; 2 * g < h; g += 4) quad_a(a, g, q, w);
-    for (int g0 = h / 2 - 7; g0 >= 1; g0 -= 4) mirror_quad_a(a, g0, q, w);
+    quad_loops(
+        a, n, [w](int, int g) { return quad_a_factors(g, w); }, [w](int, int g0) { return mirror_quad_a_factors(g0, w); });
     return;
   }
 #endif
@@ -430,8 +522,9 @@ void middle_stage_b(int n, double* a, const double* w) {
   if (h >= 16) {
     store_quad(a, q, low_quad_b(load_quad<cpx4>(a, q), n, w));
     store_quad(a + h, q, high_quad_b(load_quad<cpx4>(a + h, q), n, w));
-    for (int g = 4; 2 * g < h; g += 4) quad_b(a, g, n, q, w);
-    for (int g0 = h / 2 - 7; g0 >= 1; g0 -= 4) mirror_quad_b(a, g0, n, q, w);
+    quad_loops(
+        a, n, [w, n](int, int g) { return quad_b_factors(g, n, w); },
+        [w, n](int, int g0) { return mirror_quad_b_factors(g0, n, w); });
     return;
   }
 #endif
