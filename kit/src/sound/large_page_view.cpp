@@ -60,6 +60,7 @@ struct View {
   Page state[POOL];
   long holder[POOL];  // block a page holds (ready) or is at (placed)
   long placed_at[POOL];
+  bool read_once[POOL];  // the page was read from user space since it was first filled
   long placements = 0;
   std::atomic_flag busy = ATOMIC_FLAG_INIT;
   // The block a reader last entered; the thread readies the one after it.
@@ -97,10 +98,25 @@ bool move_page(void* from, void* to) {
   return mremap(from, BLOCK, BLOCK, MREMAP_MAYMOVE | MREMAP_FIXED | MREMAP_DONTUNMAP, to) != MAP_FAILED;
 }
 
-// The file's bytes of block b into a staging place: what cannot be read (the
+// On a virtual machine, the first read from user space of a fresh pool page
+// that the kernel has filled and that was made read-only can cost the
+// hypervisor a fault per 4 KiB (measured: a reader's first pass over such a
+// block 3-8 ms instead of 0.2 ms, when the memory had not been used for a
+// while; reading before the fill or before mprotect does not help). One load
+// per 4 KiB here pays that on the view's thread, once per page of the pool.
+void read_every_small_page(const char* from) {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  for (std::size_t at = 0; at < BLOCK; at += page) {
+    const char byte = *static_cast<const volatile char*>(from + at);
+    asm volatile("" : : "r"(byte));
+  }
+}
+
+// The file's bytes of block b into pool page p: what cannot be read (the
 // file was shortened meanwhile) reads as zeros, and the kit says the file
 // changed.
-bool copy_block(View& v, long b, char* to) {
+bool copy_block(View& v, long b, int p) {
+  char* to = staging(v, p);
   const std::size_t first = static_cast<std::size_t>(b) * BLOCK;
   const std::size_t want = std::min(BLOCK, v.file_bytes - first);
   std::size_t got = 0;
@@ -121,7 +137,10 @@ bool copy_block(View& v, long b, char* to) {
   if (got < want) map_guard_note_change(block_at(v, b) + got);
   std::memset(to + got, 0, BLOCK - got);
   // Read-only from here on, as a mapping of the file is.
-  return mprotect(to, BLOCK, PROT_READ) == 0;
+  if (mprotect(to, BLOCK, PROT_READ) != 0) return false;
+  if (!v.read_once[p]) read_every_small_page(to);
+  v.read_once[p] = true;
+  return true;
 }
 
 // Under `busy`: a page to fill, never the one the thread is filling. A page
@@ -191,7 +210,7 @@ bool bring_in(View& v, long b) {
       wait_for_thread(v);
     } else {
       const int p = take_page(v);
-      return p >= 0 && copy_block(v, b, staging(v, p)) && place(v, p, b);
+      return p >= 0 && copy_block(v, b, p) && place(v, p, b);
     }
   }
 }
@@ -249,7 +268,7 @@ void* run_ahead(void* view) {
       const int p = claim(v, block);
       if (p >= 0) {
         unlock(v);
-        const bool copied = copy_block(v, block, staging(v, p));
+        const bool copied = copy_block(v, block, p);
         lock(v);
         v.state[p] = copied ? Page::ready : Page::free;
       }
@@ -366,6 +385,7 @@ bool open_view(View& v, std::size_t lead, LargePageView& out) {
   for (int p = 0; p < POOL; ++p) {
     v.state[p] = Page::free;
     v.holder[p] = -1;
+    v.read_once[p] = false;
   }
   v.placements = 0;
   v.reached.store(-1);
