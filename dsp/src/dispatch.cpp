@@ -90,13 +90,15 @@ void across_quarters(double* a, double* copy, int nw, const double* w) {
     else
       stage_ready(block, rb);
   };
-  for (int Q = 0; Q < 4; Q++) {
-    if constexpr (subs > 1) {
-      block_stage(kind(Q, true), quarter, copy + quarter * Q, nw, w);
+  if constexpr (subs > 1) {
+    // The three kind-a quarters side by side, each group's factors made
+    // once for the three.
+    quad_stage_a(quarter, twiddle_level(w, nw, quarter / 4), copy, copy + 2 * quarter, copy + 3 * quarter);
+    block_stage(false, quarter, copy + quarter, nw, w);
+    for (int Q = 0; Q < 4; Q++)
       for (int i = 0; i < subs; i++) stage256(kind(i, kind(Q, true)), copy + quarter * Q + 256 * i);
-    } else {
-      stage256(kind(Q, true), copy + quarter * Q);
-    }
+  } else {
+    for (int Q = 0; Q < 4; Q++) stage256(kind(Q, true), copy + quarter * Q);
   }
   const EndsA fa = ends_a_factors(8, ws);
   const EndsB fb = ends_b_factors(64, wb);

@@ -397,20 +397,33 @@ DSP_INLINE Quad<cpx4> turned(const Quad<cpx4>& x, const QuadB& f) {
 
 // The groups between the ends: the forward ones from position 8, the
 // mirrors from h + 8; fwd(i, g) and mir(i, g0) give the factors of the
-// i-th of each.
-template <class Fwd, class Mir>
-DSP_INLINE void quad_loops(double* a, int n, Fwd fwd, Mir mir) {
+// i-th of each. The same stage may run on several blocks at once (a...),
+// each group's factors made once for all of them.
+template <class Fwd, class Mir, class... Blocks>
+DSP_INLINE void quad_loops(int n, Fwd fwd, Mir mir, Blocks... a) {
   const int h = n >> 3, q = n >> 2;
   int i = 0;
   for (int g = 4; 2 * g < h; g += 4, i++) {
-    double* p = a + 2 * g;
-    store_quad(p, q, turned(load_quad<cpx4>(p, q), fwd(i, g)));
+    const auto f = fwd(i, g);
+    ((store_quad(a + 2 * g, q, turned(load_quad<cpx4>(a + 2 * g, q), f))), ...);
   }
   i = 0;
   for (int g0 = h / 2 - 7; g0 >= 1; g0 -= 4, i++) {
-    double* p = a + q - 2 * g0 - 6;
-    store_quad(p, q, turned(load_quad<cpx4>(p, q), mir(i, g0)));
+    const auto f = mir(i, g0);
+    const int p = q - 2 * g0 - 6;
+    ((store_quad(a + p, q, turned(load_quad<cpx4>(a + p, q), f))), ...);
   }
+}
+
+// The kind-a stage of n doubles (h >= 16) on blocks a...
+template <class... Blocks>
+DSP_INLINE void quad_stage_a(int n, const double* w, Blocks... a) {
+  const int h = n >> 3, q = n >> 2;
+  const EndsA e = ends_a_factors(h, w);
+  ((store_quad(a, q, low_quad_a(load_quad<cpx4>(a, q), e.lu, e.lv))), ...);
+  ((store_quad(a + h, q, high_quad_a(load_quad<cpx4>(a + h, q), w[1], e.hu, e.hv))), ...);
+  quad_loops(
+      n, [w](int, int g) { return quad_a_factors(g, w); }, [w](int, int g0) { return mirror_quad_a_factors(g0, w); }, a...);
 }
 
 // All the factors of a stage of n doubles (n >= 128) in the order its
@@ -459,7 +472,7 @@ void stage_ready(double* a, const ReadyA<n>& f) {
   constexpr int h = n / 8, q = n / 4;
   store_quad(a, q, low_quad_a(load_quad<cpx4>(a, q), f.ends.lu, f.ends.lv));
   store_quad(a + h, q, high_quad_a(load_quad<cpx4>(a + h, q), f.r, f.ends.hu, f.ends.hv));
-  quad_loops(a, n, [&f](int i, int) { return f.fwd[i]; }, [&f](int i, int) { return f.mir[i]; });
+  quad_loops(n, [&f](int i, int) { return f.fwd[i]; }, [&f](int i, int) { return f.mir[i]; }, a);
 }
 
 template <int n>
@@ -467,7 +480,7 @@ void stage_ready(double* a, const ReadyB<n>& f) {
   constexpr int h = n / 8, q = n / 4;
   store_quad(a, q, low_quad_b(load_quad<cpx4>(a, q), f.r, f.ends));
   store_quad(a + h, q, high_quad_b(load_quad<cpx4>(a + h, q), f.ends));
-  quad_loops(a, n, [&f](int i, int) { return f.fwd[i]; }, [&f](int i, int) { return f.mir[i]; });
+  quad_loops(n, [&f](int i, int) { return f.fwd[i]; }, [&f](int i, int) { return f.mir[i]; }, a);
 }
 #endif
 
@@ -481,10 +494,7 @@ void middle_stage_a(int n, double* a, const double* w) {
   // From 16 butterflies on: all in fours, the ends with their neighbours,
   // the other forward ones from position 8, the mirrors from h + 8.
   if (h >= 16) {
-    store_quad(a, q, low_quad_a(load_quad<cpx4>(a, q), w));
-    store_quad(a + h, q, high_quad_a(load_quad<cpx4>(a + h, q), h, w));
-    quad_loops(
-        a, n, [w](int, int g) { return quad_a_factors(g, w); }, [w](int, int g0) { return mirror_quad_a_factors(g0, w); });
+    quad_stage_a(n, w, a);
     return;
   }
 #endif
@@ -523,8 +533,8 @@ void middle_stage_b(int n, double* a, const double* w) {
     store_quad(a, q, low_quad_b(load_quad<cpx4>(a, q), n, w));
     store_quad(a + h, q, high_quad_b(load_quad<cpx4>(a + h, q), n, w));
     quad_loops(
-        a, n, [w, n](int, int g) { return quad_b_factors(g, n, w); },
-        [w, n](int, int g0) { return mirror_quad_b_factors(g0, n, w); });
+        n, [w, n](int, int g) { return quad_b_factors(g, n, w); },
+        [w, n](int, int g0) { return mirror_quad_b_factors(g0, n, w); }, a);
     return;
   }
 #endif
