@@ -395,6 +395,17 @@ DSP_INLINE Quad<cpx4> turned(const Quad<cpx4>& x, const QuadB& f) {
   return {y0 + y2, y0 - y2, y1 + y3, y1 - y3};
 }
 
+// The same group of each of the blocks a... (at offset p, q apart): every
+// block's values are read before the first is stored, since the blocks may
+// lie a multiple of 4 KiB apart, where a read behind a store to another
+// block would wait for it.
+template <class Turn, class... Blocks>
+DSP_INLINE void each_block(int p, int q, Turn turn, Blocks... a) {
+  const Quad<cpx4> y[] = {turn(load_quad<cpx4>(a + p, q))...};
+  int k = 0;
+  ((store_quad(a + p, q, y[k++])), ...);
+}
+
 // The groups between the ends: the forward ones from position 8, the
 // mirrors from h + 8; fwd(i, g) and mir(i, g0) give the factors of the
 // i-th of each. The same stage may run on several blocks at once (a...),
@@ -405,13 +416,12 @@ DSP_INLINE void quad_loops(int n, Fwd fwd, Mir mir, Blocks... a) {
   int i = 0;
   for (int g = 4; 2 * g < h; g += 4, i++) {
     const auto f = fwd(i, g);
-    ((store_quad(a + 2 * g, q, turned(load_quad<cpx4>(a + 2 * g, q), f))), ...);
+    each_block(2 * g, q, [&f](const Quad<cpx4>& x) { return turned(x, f); }, a...);
   }
   i = 0;
   for (int g0 = h / 2 - 7; g0 >= 1; g0 -= 4, i++) {
     const auto f = mir(i, g0);
-    const int p = q - 2 * g0 - 6;
-    ((store_quad(a + p, q, turned(load_quad<cpx4>(a + p, q), f))), ...);
+    each_block(q - 2 * g0 - 6, q, [&f](const Quad<cpx4>& x) { return turned(x, f); }, a...);
   }
 }
 
@@ -420,8 +430,8 @@ template <class... Blocks>
 DSP_INLINE void quad_stage_a(int n, const double* w, Blocks... a) {
   const int h = n >> 3, q = n >> 2;
   const EndsA e = ends_a_factors(h, w);
-  ((store_quad(a, q, low_quad_a(load_quad<cpx4>(a, q), e.lu, e.lv))), ...);
-  ((store_quad(a + h, q, high_quad_a(load_quad<cpx4>(a + h, q), w[1], e.hu, e.hv))), ...);
+  each_block(0, q, [&e](const Quad<cpx4>& x) { return low_quad_a(x, e.lu, e.lv); }, a...);
+  each_block(h, q, [&e, w](const Quad<cpx4>& x) { return high_quad_a(x, w[1], e.hu, e.hv); }, a...);
   quad_loops(
       n, [w](int, int g) { return quad_a_factors(g, w); }, [w](int, int g0) { return mirror_quad_a_factors(g0, w); }, a...);
 }
