@@ -60,7 +60,7 @@ struct View {
   Page state[POOL];
   long holder[POOL];  // block a page holds (ready) or is at (placed)
   long placed_at[POOL];
-  bool read_once[POOL];  // the page was read from user space since it was first filled
+  bool read_once[POOL];  // made, filled and read from user space once
   long placements = 0;
   std::atomic_flag busy = ATOMIC_FLAG_INIT;
   // The block a reader last entered; the thread readies the one after it.
@@ -98,6 +98,12 @@ bool move_page(void* from, void* to) {
   return mremap(from, BLOCK, BLOCK, MREMAP_MAYMOVE | MREMAP_FIXED | MREMAP_DONTUNMAP, to) != MAP_FAILED;
 }
 
+// Faults in the 2 MiB pages of the block at `at`; false unless all are whole.
+bool make_large_pages(char* at) {
+  for (std::size_t k = 0; k < BLOCK; k += HUGE_PAGE) at[k] = 1;
+  return madvise(at, BLOCK, MADV_COLLAPSE) == 0;
+}
+
 // On a virtual machine, the first read from user space of a fresh pool page
 // that the kernel has filled and that was made read-only can cost the
 // hypervisor a fault per 4 KiB (measured: a reader's first pass over such a
@@ -119,6 +125,7 @@ bool copy_block(View& v, long b, int p) {
   char* to = staging(v, p);
   const std::size_t first = static_cast<std::size_t>(b) * BLOCK;
   const std::size_t want = std::min(BLOCK, v.file_bytes - first);
+  if (!v.read_once[p]) make_large_pages(to);
   std::size_t got = 0;
   for (std::size_t k = 0; k < v.piece_count && got < want; ++k) {
     const Piece& piece = v.pieces[k];
@@ -320,15 +327,18 @@ char* reserve_aligned(std::size_t length) {
   return reinterpret_cast<char*>(aligned);
 }
 
-// The pool's pages, each a whole 2 MiB page or nothing: with 4 KiB pages the
-// view would be slower than the plain mapping.
+// The pool's pages, whole 2 MiB pages or nothing: with 4 KiB pages the view
+// would be slower than the plain mapping. Only the first block's pages are
+// made here; the view's thread makes each other page before its first fill,
+// since zeroing memory that has not been used for a while can take ~4 ms a
+// page on a virtual machine. (Should one of those not be whole, its blocks
+// are only slower to read.)
 char* large_pages(std::size_t length) {
   char* pool = reserve_aligned(length);
   if (pool == nullptr) return nullptr;
-  if (mprotect(pool, length, PROT_READ | PROT_WRITE) == 0 && madvise(pool, length, MADV_HUGEPAGE) == 0) {
-    for (std::size_t at = 0; at < length; at += HUGE_PAGE) pool[at] = 1;
-    if (madvise(pool, length, MADV_COLLAPSE) == 0) return pool;
-  }
+  if (mprotect(pool, length, PROT_READ | PROT_WRITE) == 0 && madvise(pool, length, MADV_HUGEPAGE) == 0 &&
+      make_large_pages(pool))
+    return pool;
   munmap(pool, length);
   return nullptr;
 }
