@@ -183,15 +183,21 @@ void across_quarters16(double* a, double* copy, int nw, const double* w) {
 template <bool Bwd>
 void via_copy(int n, double* a, int nw, const double* w) {
   alignas(64) double copy[COPY_MAX];
-  first_stage<Bwd>(n, a, copy, twiddle_level(w, nw, n / 8));
+  const double* level = twiddle_level(w, nw, n / 8);
 #ifdef DSP_QUAD_PAIRS
   if (n == 1024 || n == 4096) {
-    if (n == 1024)
+    if (n == 1024) {
+      first_stage<Bwd, 1024>(n, a, copy, level);
       across_quarters<Bwd, 1024>(a, copy, nw, w);
-    else
+    } else {
+      first_stage<Bwd, 4096>(n, a, copy, level);
       across_quarters<Bwd, 4096>(a, copy, nw, w);
+    }
     return;
   }
+#endif
+  first_stage<Bwd>(n, a, copy, level);
+#ifdef DSP_QUAD_PAIRS
   if (n == 512 || n == 2048) {
     if (n == 512)
       across_quarters16<Bwd, 512>(a, copy, nw, w);

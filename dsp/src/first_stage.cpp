@@ -88,9 +88,11 @@ inline void four_butterflies(const double* in, double* a, int j, int q, cpx t1, 
 #endif
 }
 
-// From in to a (the same array or another one).
-template <bool Bwd>
+// From in to a (the same array or another one). A caller with a fixed
+// length may give it as N, so that the quarters are fixed offsets.
+template <bool Bwd, int N = 0>
 void first_stage(int n, const double* in, double* a, const double* w) {
+  if constexpr (N != 0) n = N;
   const int h = n >> 3;
   const int q = 2 * h;
 
