@@ -32,15 +32,6 @@ struct AcrossQuarters {
 // the quarters of a block of kind s are of kinds a, b, a, s.
 inline bool kind_of(int index, bool parent) { return index == 1 ? false : index == 3 ? parent : true; }
 
-// The stages of the four quarters of the array and, where they are larger
-// than m doubles, of the blocks of m doubles in each.
-inline void quarter_stages(int n, int m, double* copy, int nw, const double* w) {
-  const int quarter = n / 4;
-  for (int Q = 0; Q < 4; Q++) block_stage(kind_of(Q, true), quarter, copy + quarter * Q, nw, w);
-  for (int Q = 0; Q < 4 && quarter > m; Q++)
-    for (int i = 0; i < quarter / m; i++) block_stage(kind_of(i, kind_of(Q, true)), m, copy + quarter * Q + m * i, nw, w);
-}
-
 // The kernel of a kind on the points, or for the one block whose kind
 // differs between the quarters (mixed) both, quarter 1 (lane 2) keeping kind
 // b's results.
@@ -153,7 +144,24 @@ void across_quarters16(double* a, double* copy, int nw, const double* w) {
   const double* wk = twiddle_level(w, nw, 16);
   const int quarter = n / 4, subs = n / 512;  // 64-point blocks per quarter
   const auto kind = kind_of;
-  quarter_stages(n, 128, copy, nw, w);
+  // The 128-double stages take their factors ready, made once for all
+  // blocks; at 1024 points the three kind-a quarters run side by side.
+  const ReadyA<128> ra = ready_a<128>(twiddle_level(w, nw, 32));
+  const ReadyB<128> rb = ready_b<128>(twiddle_level(w, nw, 64));
+  auto stage128 = [&ra, &rb](bool split, double* block) {
+    if (split)
+      stage_ready(block, ra);
+    else
+      stage_ready(block, rb);
+  };
+  if constexpr (subs > 1) {
+    quad_stage_a(quarter, twiddle_level(w, nw, quarter / 4), copy, copy + 2 * quarter, copy + 3 * quarter);
+    block_stage(false, quarter, copy + quarter, nw, w);
+    for (int Q = 0; Q < 4; Q++)
+      for (int i = 0; i < subs; i++) stage128(kind(i, kind(Q, true)), copy + quarter * Q + 128 * i);
+  } else {
+    for (int Q = 0; Q < 4; Q++) stage128(kind(Q, true), copy + quarter * Q);
+  }
   const int bits = subs > 1 ? 4 : 2;  // of (i, t)
   const int jstep = n / 32;           // rev4(j) times N/16 points, in points
   for (int i = 0; i < subs; i++)
