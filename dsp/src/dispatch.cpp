@@ -56,6 +56,33 @@ DSP_R64 void run_kernel(bool mixed, bool kind_a, const Points& pts, KindA kernel
   for (int j = 0; j < K; j++) out(j, take<4>(ya[j], yb[j]));
 }
 
+// The stages of the quarters of an n-double copy down to blocks of S
+// doubles, each level over the whole copy. Where a quarter holds more than
+// one such block, the three kind-a quarters run side by side, each group's
+// factors made once for the three. The stages of S doubles take their
+// factors ready, made once for all blocks.
+template <int S, int n>
+DSP_R64 void quarter_stages(double* copy, int nw, const double* w) {
+  const int quarter = n / 4, subs = quarter / S;
+  const auto kind = kind_of;
+  const ReadyA<S> ra = ready_a<S>(twiddle_level(w, nw, S / 4));
+  const ReadyB<S> rb = ready_b<S>(twiddle_level(w, nw, S / 2));
+  auto stage = [&ra, &rb](bool split, double* block) {
+    if (split)
+      stage_ready(block, ra);
+    else
+      stage_ready(block, rb);
+  };
+  if constexpr (subs > 1) {
+    quad_stage_a(quarter, twiddle_level(w, nw, quarter / 4), copy, copy + 2 * quarter, copy + 3 * quarter);
+    block_stage(false, quarter, copy + quarter, nw, w);
+    for (int Q = 0; Q < 4; Q++)
+      for (int i = 0; i < subs; i++) stage(kind(i, kind(Q, true)), copy + quarter * Q + S * i);
+  } else {
+    for (int Q = 0; Q < 4; Q++) stage(kind(Q, true), copy + quarter * Q);
+  }
+}
+
 // 512 and 2048 points: the stages down to the 32-point groups first, each
 // level over the whole array, then the 8-point kernels across the four
 // quarters, one quarter in each point of a register: the four points of a
@@ -70,27 +97,7 @@ void across_quarters(double* a, double* copy, int nw, const double* w) {
   const double* w4 = twiddle_level(w, nw, 4);
   const int quarter = n / 4, subs = n / 1024;  // 256-double blocks per quarter
   const auto kind = kind_of;
-  // The stages of 256 doubles (the quarters at 512 points, their quarters
-  // at 2048) and those of 64 take their factors ready, made once for all
-  // blocks.
-  const ReadyA<256> ra = ready_a<256>(twiddle_level(w, nw, 64));
-  const ReadyB<256> rb = ready_b<256>(twiddle_level(w, nw, 128));
-  auto stage256 = [&ra, &rb](bool split, double* block) {
-    if (split)
-      stage_ready(block, ra);
-    else
-      stage_ready(block, rb);
-  };
-  if constexpr (subs > 1) {
-    // The three kind-a quarters side by side, each group's factors made
-    // once for the three.
-    quad_stage_a(quarter, twiddle_level(w, nw, quarter / 4), copy, copy + 2 * quarter, copy + 3 * quarter);
-    block_stage(false, quarter, copy + quarter, nw, w);
-    for (int Q = 0; Q < 4; Q++)
-      for (int i = 0; i < subs; i++) stage256(kind(i, kind(Q, true)), copy + quarter * Q + 256 * i);
-  } else {
-    for (int Q = 0; Q < 4; Q++) stage256(kind(Q, true), copy + quarter * Q);
-  }
+  quarter_stages<256, n>(copy, nw, w);
   const EndsA fa = ends_a_factors(8, ws);
   const EndsB fb = ends_b_factors(64, wb);
   for (int Q = 0; Q < 4; Q++)
@@ -144,24 +151,7 @@ void across_quarters16(double* a, double* copy, int nw, const double* w) {
   const double* wk = twiddle_level(w, nw, 16);
   const int quarter = n / 4, subs = n / 512;  // 64-point blocks per quarter
   const auto kind = kind_of;
-  // The 128-double stages take their factors ready, made once for all
-  // blocks; at 1024 points the three kind-a quarters run side by side.
-  const ReadyA<128> ra = ready_a<128>(twiddle_level(w, nw, 32));
-  const ReadyB<128> rb = ready_b<128>(twiddle_level(w, nw, 64));
-  auto stage128 = [&ra, &rb](bool split, double* block) {
-    if (split)
-      stage_ready(block, ra);
-    else
-      stage_ready(block, rb);
-  };
-  if constexpr (subs > 1) {
-    quad_stage_a(quarter, twiddle_level(w, nw, quarter / 4), copy, copy + 2 * quarter, copy + 3 * quarter);
-    block_stage(false, quarter, copy + quarter, nw, w);
-    for (int Q = 0; Q < 4; Q++)
-      for (int i = 0; i < subs; i++) stage128(kind(i, kind(Q, true)), copy + quarter * Q + 128 * i);
-  } else {
-    for (int Q = 0; Q < 4; Q++) stage128(kind(Q, true), copy + quarter * Q);
-  }
+  quarter_stages<128, n>(copy, nw, w);
   const int bits = subs > 1 ? 4 : 2;  // of (i, t)
   const int jstep = n / 32;           // rev4(j) times N/16 points, in points
   for (int i = 0; i < subs; i++)
@@ -253,8 +243,6 @@ inline void core(int n, double* a, const int* work, int nw, const double* w) {
     transform64<Bwd>(a, twiddle_level(w, nw, 16), twiddle_level(w, nw, 4));
     return;
   }
-#endif
-#ifdef DSP_QUAD_PAIRS
   if (n == ALIGNED && reinterpret_cast<std::uintptr_t>(a) % 64 != 0) {
     via_aligned<Bwd>(n, a, work, nw, w);
     return;
